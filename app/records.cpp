@@ -1,0 +1,6 @@
+#include "app/records.h"
+
+Settings settings;
+FlowState flowState;
+PageRaster pageRaster;
+BlockFile sharedBlockFile;

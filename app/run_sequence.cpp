@@ -1,0 +1,29 @@
+#include "app/run_sequence.h"
+
+#include "app/records.h"
+#include "fileio/run_end.h"
+#include "font/strip_font.h"
+#include "layout/text_flow.h"
+#include "output/page_image.h"
+#include "settings/settings_file.h"
+
+void startFlowState() {
+    flowState.penX = settings.columnLeft[0];
+    flowState.penY = settings.textTop;
+    flowState.pendingLine.assign("  ");
+    flowState.pendingWidth = uint16_t(2 * stripFont.advanceWidth[32]);
+    flowState.lineClosed = 0;
+    flowState.pageNumber = 1;
+    flowState.column = 1;
+}
+
+void runConversion() {
+    startRun();
+    readSettings();
+    loadStripFont();
+    requireRoomForALine();
+    startFlowState();
+    flowText();
+    writePage(); // the page on which the text ends, even when it holds nothing
+    haltRun(0);
+}

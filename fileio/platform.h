@@ -1,0 +1,51 @@
+// The one boundary between the file-access layer and the operating system. Everything above it
+// is portable; platform_posix.cpp and platform_win32.cpp each implement it for one system.
+// Every function that can fail returns 0 or a Windows error code (see io_codes.h); none of them
+// keeps state that the layer above relies on.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+using Handle = std::intptr_t; // a file descriptor, or a Win32 HANDLE
+constexpr Handle noHandle = -1;
+
+enum class Access { readOnly, readWrite };
+
+// Opens an existing file (never creates one), shared for reading and writing. A folder, or a
+// read-only file asked for with readWrite, fails with codeAccessDenied.
+int32_t openExisting(const char* name, Access access, Handle* handle);
+// Creates a file, or cuts an existing one to length 0, with read and write access.
+int32_t createAlways(const char* name, Handle* handle);
+// The process's standard streams, for an empty file name. When the process has none, the
+// handle is returned all the same and the first transfer or position query fails.
+Handle standardInput();
+Handle standardOutput();
+
+// One read or write of the system. A short transfer is not an error here; `done` tells.
+int32_t readBytes(Handle handle, void* buffer, uint32_t count, uint32_t* done);
+int32_t writeBytes(Handle handle, const void* buffer, uint32_t count, uint32_t* done);
+// Absolute byte position from the start; any refusal (a negative offset included) gives
+// codeSeekFailed.
+int32_t setPosition(Handle handle, int32_t offset);
+int32_t queryPosition(Handle handle, uint32_t* position);
+int32_t querySize(Handle handle, uint32_t* size);
+int32_t closeHandle(Handle handle);
+
+int32_t makeDirectory(const char* name);
+int32_t changeDirectory(const char* name);
+
+// The handler that turns a processor fault into a run-error report (see run_end.h).
+void installFaultHandler();
+void removeFaultHandler();
+
+// Shows the run-error report: a task-modal message box on Windows, standard error elsewhere.
+// Safe to call from the fault handler.
+void showRunErrorReport(const char* message, uint32_t length);
+[[noreturn]] void endProcess(int exitCode);
+
+// The offset of a code address from the start of the program's image, for the report.
+uint32_t imageOffset(std::uintptr_t address);
+
+} // namespace platform

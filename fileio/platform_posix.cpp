@@ -1,0 +1,267 @@
+// The platform boundary on POSIX systems. Failures are reported with the Windows codes the rest
+// of the converter speaks; a folder opened as a file, and a file without any write permission
+// opened for writing, fail with "access denied" as they do on Windows, also for root.
+#include "fileio/io_codes.h"
+#include "fileio/platform.h"
+#include "fileio/run_end.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+struct ErrnoCode {
+    int errnoValue;
+    int32_t code;
+};
+
+constexpr ErrnoCode errnoCodes[] = {
+    {ENOENT, codeFileNotFound},      {ENOTDIR, codePathNotFound},    {EACCES, codeAccessDenied},
+    {EPERM, codeAccessDenied},       {EROFS, codeAccessDenied},      {EISDIR, codeAccessDenied},
+    {EBUSY, codeFileInUse},          {ETXTBSY, codeFileInUse},       {EEXIST, codeAlreadyExists},
+    {ENOSPC, codeDiskFull},          {EFBIG, codeDiskFull},          {EDQUOT, codeDiskFull},
+    {ENAMETOOLONG, codeNameTooLong}, {EMFILE, codeTooManyOpenFiles}, {ENFILE, codeTooManyOpenFiles},
+    {EINVAL, codeInvalidParameter},  {EIO, codeDeviceIoError},
+};
+
+int32_t codeForErrno(int errnoValue) {
+    for (const ErrnoCode& entry : errnoCodes)
+        if (entry.errnoValue == errnoValue) return entry.code;
+    return codeDeviceFailure;
+}
+
+// ENOENT means "path not found" when the folder part of the name is missing itself.
+int32_t codeForMissing(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    if (slash == nullptr || slash == name) return codeFileNotFound;
+    char folder[4096];
+    const auto length = size_t(slash - name);
+    if (length >= sizeof folder) return codeFileNotFound;
+    std::memcpy(folder, name, length);
+    folder[length] = '\0';
+    struct stat status;
+    return stat(folder, &status) == 0 ? codeFileNotFound : codePathNotFound;
+}
+
+int32_t codeForFailure(int errnoValue, const char* name) {
+    return errnoValue == ENOENT ? codeForMissing(name) : codeForErrno(errnoValue);
+}
+
+// The Windows read-only attribute, seen through POSIX permissions: no write bit for anyone.
+bool isReadOnlyFile(const char* name) {
+    struct stat status;
+    return stat(name, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0;
+}
+
+int32_t openChecked(const char* name, int flags, Handle* handle) {
+    int fd;
+    do {
+        fd = open(name, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return codeForFailure(errno, name);
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        return codeAccessDenied;
+    }
+    *handle = fd;
+    return 0;
+}
+
+} // namespace
+
+int32_t openExisting(const char* name, Access access, Handle* handle) {
+    if (access == Access::readWrite && isReadOnlyFile(name)) return codeAccessDenied;
+    return openChecked(name, access == Access::readWrite ? O_RDWR : O_RDONLY, handle);
+}
+
+int32_t createAlways(const char* name, Handle* handle) {
+    if (isReadOnlyFile(name)) return codeAccessDenied;
+    return openChecked(name, O_RDWR | O_CREAT | O_TRUNC, handle);
+}
+
+Handle standardInput() {
+    return STDIN_FILENO;
+}
+Handle standardOutput() {
+    return STDOUT_FILENO;
+}
+
+int32_t readBytes(Handle handle, void* buffer, uint32_t count, uint32_t* done) {
+    ssize_t got;
+    do {
+        got = read(int(handle), buffer, count);
+    } while (got < 0 && errno == EINTR);
+    *done = got < 0 ? 0 : uint32_t(got);
+    return got < 0 ? codeForErrno(errno) : 0;
+}
+
+int32_t writeBytes(Handle handle, const void* buffer, uint32_t count, uint32_t* done) {
+    ssize_t put;
+    do {
+        put = write(int(handle), buffer, count);
+    } while (put < 0 && errno == EINTR);
+    *done = put < 0 ? 0 : uint32_t(put);
+    return put < 0 ? codeForErrno(errno) : 0;
+}
+
+int32_t setPosition(Handle handle, int32_t offset) {
+    if (offset < 0 || lseek(int(handle), off_t(offset), SEEK_SET) < 0) return codeSeekFailed;
+    return 0;
+}
+
+int32_t queryPosition(Handle handle, uint32_t* position) {
+    off_t at = lseek(int(handle), 0, SEEK_CUR);
+    if (at < 0) return codeForErrno(errno);
+    *position = uint32_t(at);
+    return 0;
+}
+
+int32_t querySize(Handle handle, uint32_t* size) {
+    struct stat status;
+    if (fstat(int(handle), &status) != 0) return codeForErrno(errno);
+    *size = uint32_t(status.st_size);
+    return 0;
+}
+
+int32_t closeHandle(Handle handle) {
+    return close(int(handle)) == 0 ? 0 : codeForErrno(errno);
+}
+
+int32_t makeDirectory(const char* name) {
+    return mkdir(name, 0777) == 0 ? 0 : codeForFailure(errno, name);
+}
+
+int32_t changeDirectory(const char* name) {
+    return chdir(name) == 0 ? 0 : codeForFailure(errno, name);
+}
+
+// ---- the fault handler ----
+
+namespace {
+
+volatile sig_atomic_t inFaultHandler = 0;
+alignas(16) char alternateStack[64 * 1024];
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+
+std::uintptr_t instructionAddress(const void* context, const siginfo_t* info) {
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    (void)info;
+#if defined(__x86_64__)
+    return std::uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+    return std::uintptr_t(uc->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+    return std::uintptr_t(uc->uc_mcontext.pc);
+#else
+    (void)uc;
+    return std::uintptr_t(info->si_addr);
+#endif
+}
+
+std::uintptr_t stackPointer(const void* context) {
+    const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    return std::uintptr_t(uc->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__i386__)
+    return std::uintptr_t(uc->uc_mcontext.gregs[REG_ESP]);
+#elif defined(__aarch64__)
+    return std::uintptr_t(uc->uc_mcontext.sp);
+#else
+    (void)uc;
+    return 0;
+#endif
+}
+
+// A segment fault within a page or so of the stack pointer is the stack running out.
+bool isStackOverflow(const siginfo_t* info, const void* context) {
+    const auto address = std::uintptr_t(info->si_addr);
+    const std::uintptr_t sp = stackPointer(context);
+    const std::uintptr_t distance = address > sp ? address - sp : sp - address;
+    return sp != 0 && distance < 64 * 1024;
+}
+
+int32_t codeForFault(int signal, const siginfo_t* info, const void* context) {
+    switch (signal) {
+    case SIGSEGV:
+        return isStackOverflow(info, context) ? 202 : 216;
+    case SIGBUS:
+        return 216;
+    case SIGTRAP:
+        return 305;
+    case SIGILL:
+        return -1073741795; // the Windows code of an illegal instruction
+    case SIGFPE:
+        switch (info->si_code) {
+        case FPE_FLTOVF:
+            return 205;
+        case FPE_FLTUND:
+            return 206;
+        case FPE_FLTINV:
+            return 207;
+        case FPE_INTOVF:
+            return 215;
+        default:
+            return 200;
+        }
+    default:
+        return 216;
+    }
+}
+
+void onFault(int signal, siginfo_t* info, void* context) {
+    inFaultHandler = 1;
+    reportProcessorFault(codeForFault(signal, info, context), instructionAddress(context, info));
+}
+
+} // namespace
+
+void installFaultHandler() {
+    stack_t stack = {};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action = {};
+    action.sa_sigaction = onFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int signal : faultSignals)
+        sigaction(signal, &action, nullptr);
+}
+
+void removeFaultHandler() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal : faultSignals)
+        sigaction(signal, &action, nullptr);
+}
+
+void showRunErrorReport(const char* message, uint32_t length) {
+    static const char caption[] = "Error!";
+    ssize_t ignored = write(STDERR_FILENO, caption, sizeof caption - 1);
+    ignored = write(STDERR_FILENO, message, length);
+    (void)ignored;
+}
+
+void endProcess(int exitCode) {
+    if (inFaultHandler) _exit(exitCode);
+    std::exit(exitCode);
+}
+
+} // namespace platform
+
+// The image starts at the ELF header, which the linker names.
+extern "C" const char __ehdr_start;
+
+uint32_t platform::imageOffset(std::uintptr_t address) {
+    const auto start = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
+    return address >= start ? uint32_t(address - start) : 0;
+}

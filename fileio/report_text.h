@@ -1,0 +1,20 @@
+// A fixed-size text under construction, for the run-error report and its detail line. It never
+// allocates and never calls the C library's formatting, so the fault handler may use it too.
+#pragma once
+
+#include <cstdint>
+
+struct ReportText {
+    static constexpr uint32_t capacity = 1023;
+    char data[capacity + 1] = {};
+    uint32_t length = 0;
+
+    ReportText& text(const char* chars);
+    ReportText& bytes(const uint8_t* chars, uint32_t count);
+    ReportText& decimal(int64_t value);
+    ReportText& hex8(uint32_t value); // exactly eight upper-case digits
+    const char* terminated() {
+        data[length] = '\0';
+        return data;
+    }
+};

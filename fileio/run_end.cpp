@@ -1,0 +1,79 @@
+#include "fileio/run_end.h"
+
+#include "fileio/platform.h"
+#include "fileio/report_text.h"
+
+#include <cstring>
+
+void startRun() {
+    platform::installFaultHandler();
+}
+
+void cleanUpRun() {
+    platform::removeFaultHandler();
+}
+
+void haltRun(int exitCode) {
+    cleanUpRun();
+    platform::endProcess(exitCode);
+}
+
+uint32_t formatRunErrorReport(char* out, uint32_t capacity, int32_t code, uint32_t location,
+                              const char* detail) {
+    ReportText report;
+    report.text("\r\nRunError #").decimal(code).text(" at ").hex8(location).text("\r\n");
+    if (detail != nullptr && detail[0] != '\0') report.text(detail).text("\r\n");
+    uint32_t length = report.length < capacity ? report.length : capacity - 1;
+    std::memcpy(out, report.data, length);
+    out[length] = '\0';
+    return length;
+}
+
+[[noreturn]] static void showReportAndEnd(int32_t code, uint32_t location, const char* detail) {
+    char message[ReportText::capacity + 1];
+    uint32_t length = formatRunErrorReport(message, sizeof message, code, location, detail);
+    platform::showRunErrorReport(message, length);
+    platform::endProcess(4);
+}
+
+void runError(int32_t code, uint32_t location, const char* detail) {
+    cleanUpRun();
+    showReportAndEnd(code, location, detail);
+}
+
+__attribute__((noinline)) void failRun(int32_t code, const char* detail) {
+    const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    runError(code, platform::imageOffset(caller), detail);
+}
+
+const char* describeFaultCode(int32_t code) {
+    switch (code) {
+    case 200:
+        return "division by zero";
+    case 201:
+        return "array bound exceeded";
+    case 202:
+        return "stack overflow";
+    case 205:
+        return "floating-point overflow";
+    case 206:
+        return "floating-point underflow";
+    case 207:
+        return "invalid floating-point operation";
+    case 215:
+        return "integer overflow";
+    case 216:
+        return "access violation";
+    case 305:
+        return "breakpoint";
+    default:
+        return "unhandled exception";
+    }
+}
+
+void reportProcessorFault(int32_t code, std::uintptr_t address) {
+    cleanUpRun();
+    ReportText detail;
+    detail.text("processor fault: ").text(describeFaultCode(code));
+    showReportAndEnd(code, platform::imageOffset(address), detail.terminated());
+}

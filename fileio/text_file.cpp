@@ -1,0 +1,144 @@
+#include "fileio/text_file.h"
+
+#include "fileio/io_codes.h"
+#include "fileio/report_text.h"
+
+#include <cstring>
+
+static void resetBuffer(TextFile& file) {
+    file.readPosition = 0;
+    file.fillCount = 0;
+    file.endOfFileSeen = false;
+}
+
+void openForReading(TextFile& file) {
+    if (pendingIoError != 0) return;
+    requireBound(file);
+    if (file.isOpen) closeFile(file);
+    if (pendingIoError != 0) return;
+    resetBuffer(file);
+    platform::Handle handle = platform::standardInput();
+    if (file.name.length != 0) {
+        char name[ShortString::capacity + 1];
+        file.name.copyTerminated(name);
+        int32_t code = platform::openExisting(name, platform::Access::readOnly, &handle);
+        if (code != 0) {
+            failIo(code, IoOperation::open, file);
+            return;
+        }
+    }
+    file.handle = handle;
+    file.isOpen = true;
+    file.canRead = true;
+    file.canWrite = false;
+}
+
+void createForWriting(TextFile& file) {
+    if (pendingIoError != 0) return;
+    requireBound(file);
+    if (file.isOpen) closeFile(file);
+    if (pendingIoError != 0) return;
+    resetBuffer(file);
+    platform::Handle handle = platform::standardOutput();
+    if (file.name.length != 0) {
+        char name[ShortString::capacity + 1];
+        file.name.copyTerminated(name);
+        int32_t code = platform::createAlways(name, &handle);
+        if (code != 0) {
+            failIo(code, IoOperation::create, file);
+            return;
+        }
+    }
+    file.handle = handle;
+    file.isOpen = true;
+    file.canRead = false;
+    file.canWrite = true;
+}
+
+// Makes the buffer hold the next byte when the file has one; false when it has none.
+static bool fillIfUsedUp(TextFile& file) {
+    if (file.readPosition < file.fillCount) return true;
+    if (file.endOfFileSeen || !readyForTransfer(file, true)) return false;
+    uint32_t done = 0;
+    int32_t code = platform::readBytes(file.handle, file.buffer, TextFile::bufferSize, &done);
+    file.readPosition = 0;
+    file.fillCount = done;
+    if (code != 0) {
+        failIo(code, IoOperation::read, file);
+        file.fillCount = 0;
+        return false;
+    }
+    if (done == 0) file.endOfFileSeen = true;
+    return done != 0;
+}
+
+bool atEndOfFile(TextFile& file) {
+    if (file.readPosition < file.fillCount) return false;
+    if (file.endOfFileSeen) return true;
+    requireBound(file);
+    if (!file.isOpen) return true;
+    uint32_t position = 0;
+    uint32_t size = 0;
+    int32_t code = platform::queryPosition(file.handle, &position);
+    if (code == 0) code = platform::querySize(file.handle, &size);
+    if (code != 0) {
+        failIo(code, IoOperation::read, file);
+        return true;
+    }
+    return position >= size;
+}
+
+uint8_t readChar(TextFile& file) {
+    if (pendingIoError != 0 || !fillIfUsedUp(file)) return 0;
+    return file.buffer[file.readPosition++];
+}
+
+bool atEndOfLine(TextFile& file) {
+    if (pendingIoError == 0) fillIfUsedUp(file);
+    if (file.readPosition >= file.fillCount) return true;
+    return file.buffer[file.readPosition] == 13;
+}
+
+void readLineText(TextFile& file, ShortString& text, int maxLength) {
+    text.clear();
+    if (pendingIoError != 0) return;
+    while (text.length < maxLength && pendingIoError == 0 && !atEndOfLine(file))
+        text.append(file.buffer[file.readPosition++]);
+}
+
+// Moves past the next byte when it is `byte`.
+static void passByte(TextFile& file, uint8_t byte) {
+    if (pendingIoError == 0 && fillIfUsedUp(file) && file.buffer[file.readPosition] == byte)
+        ++file.readPosition;
+}
+
+void skipLine(TextFile& file) {
+    if (pendingIoError != 0) return;
+    while (pendingIoError == 0 && !atEndOfLine(file))
+        ++file.readPosition;
+    passByte(file, 13);
+    passByte(file, 10);
+}
+
+static void writeText(TextFile& file, const uint8_t* bytes, uint32_t count) {
+    if (!readyForTransfer(file, false)) return;
+    uint32_t done = 0;
+    int32_t code = platform::writeBytes(file.handle, bytes, count, &done);
+    if (code == 0 && done != count) code = codeDiskFull;
+    if (code != 0) failIo(code, IoOperation::write, file);
+}
+
+void writeChars(TextFile& file, const char* chars) {
+    writeText(file, reinterpret_cast<const uint8_t*>(chars), uint32_t(std::strlen(chars)));
+}
+
+void writeNumber(TextFile& file, int32_t value) {
+    ReportText digits;
+    digits.decimal(value);
+    writeText(file, reinterpret_cast<const uint8_t*>(digits.data), digits.length);
+}
+
+void writeLineEnd(TextFile& file) {
+    static const uint8_t lineEnd[2] = {13, 10};
+    writeText(file, lineEnd, 2);
+}

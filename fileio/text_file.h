@@ -1,0 +1,38 @@
+// Text files: read through a buffer byte by byte or line by line, written unbuffered.
+//
+// Line rules: a line ends at CR (13); one LF (10) straight after that CR belongs to the line
+// end. An LF anywhere else, byte 26 and byte 0 are ordinary bytes, and no byte marks the end of
+// the file: the text ends where the file ends. Reading at or past the end is no error.
+#pragma once
+
+#include "fileio/file_access.h"
+
+struct TextFile : FileVariable {
+    static constexpr uint32_t bufferSize = 64 * 1024;
+    uint8_t buffer[bufferSize];
+    uint32_t readPosition = 0;
+    uint32_t fillCount = 0;
+    bool endOfFileSeen = false; // a read of the file delivered no more bytes
+};
+
+// Opens an existing file for reading only.
+void openForReading(TextFile& file);
+// Creates the file or cuts it to length 0; open for writing only.
+void createForWriting(TextFile& file);
+
+// The next byte as stored, or 0 at the end of the file.
+uint8_t readChar(TextFile& file);
+// Every byte delivered: the buffer is used up and the file position is the file size. Acts even
+// while a code is pending.
+bool atEndOfFile(TextFile& file);
+// At the end of the file, or the next byte is CR.
+bool atEndOfLine(TextFile& file);
+// The bytes up to the next CR or the end, at most maxLength of them; the CR is not consumed.
+void readLineText(TextFile& file, ShortString& text, int maxLength);
+// Passes the rest of the line, its CR and one LF straight after it.
+void skipLine(TextFile& file);
+
+// Each is one write of the system.
+void writeChars(TextFile& file, const char* chars);
+void writeNumber(TextFile& file, int32_t value);
+void writeLineEnd(TextFile& file);

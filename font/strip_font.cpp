@@ -1,0 +1,122 @@
+#include "font/strip_font.h"
+
+#include "app/records.h"
+#include "fileio/io_codes.h"
+#include "fileio/report_text.h"
+#include "fileio/run_end.h"
+
+StripFont stripFont;
+
+namespace {
+
+// Reads the pixel data forward through a buffer, consuming the same bytes in the same order
+// as reading them one by one would, and failing with the same codes.
+struct PixelReader {
+    BlockFile* file;
+    uint8_t buffer[16 * 1024];
+    uint32_t at;
+    uint32_t count;
+    int64_t bufferEnd; // file position just past the buffered bytes
+};
+
+PixelReader reader;
+
+void startReading(BlockFile& file, int32_t offset) {
+    reader.file = &file;
+    reader.at = 0;
+    reader.count = 0;
+    reader.bufferEnd = offset;
+}
+
+void refill() {
+    reader.at = 0;
+    reader.count = readAvailable(*reader.file, reader.buffer, sizeof reader.buffer);
+    if (reader.count == 0) failIo(codeShortRead, IoOperation::read, *reader.file);
+    checkIo();
+    reader.bufferEnd += reader.count;
+}
+
+inline uint8_t nextPixel() {
+    if (reader.at == reader.count) refill();
+    return reader.buffer[reader.at++];
+}
+
+// Passes the row padding; past the buffer that is a seek, which fails beyond 2^31 - 1.
+void skipBytes(uint32_t count) {
+    const uint32_t buffered = reader.count - reader.at;
+    if (count <= buffered) {
+        reader.at += count;
+        return;
+    }
+    const int64_t target = reader.bufferEnd + (count - buffered);
+    reader.at = reader.count = 0;
+    reader.bufferEnd = target;
+    seekTo(*reader.file, target > INT32_MAX ? -1 : int32_t(target));
+}
+
+int32_t readHeaderField(BlockFile& file) {
+    uint8_t bytes[4];
+    readBlock(file, bytes, 4);
+    checkIo();
+    return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                   uint32_t(bytes[3]) << 24);
+}
+
+[[noreturn]] void refuseFont(const char* limit, int64_t value) {
+    ReportText detail;
+    detail.text("font file \"");
+    detail.bytes(settings.fontFileName.bytes, settings.fontFileName.length);
+    detail.text("\": ").text(limit).text(" (it has ").decimal(value).text(")");
+    failRun(codeFontTooLarge, detail.terminated());
+}
+
+void readMarkerRow(int32_t imageWidth) {
+    int code = firstCellCode;
+    int32_t run = 0;
+    for (int32_t x = 0; x < imageWidth; ++x) {
+        ++run;
+        if (nextPixel() != 0) continue;
+        if (code <= 255) {
+            if (run > cellSize) refuseFont("a glyph may be at most 50 pixels wide", run);
+            stripFont.advanceWidth[code++] = uint8_t(run);
+        }
+        run = 0; // markers after the one of code 255 are ignored
+    }
+}
+
+void readGlyphRow(int row) {
+    for (int code = firstCellCode; code <= 255; ++code) {
+        uint8_t* cellRow = stripFont.glyphCell[code - firstCellCode].ink[row - 1];
+        for (int x = 0; x < stripFont.advanceWidth[code]; ++x)
+            cellRow[x] = nextPixel() != 255;
+    }
+}
+
+} // namespace
+
+void loadStripFont() {
+    BlockFile& file = sharedBlockFile;
+    assignFile(file, settings.fontFileName, "font file");
+    openForReadingOnly(file, 1);
+    checkIo();
+    seekTo(file, 10);
+    const int32_t pixelOffset = readHeaderField(file);
+    seekTo(file, 18);
+    const int32_t imageWidth = readHeaderField(file);
+    stripFont.fontHeight = readHeaderField(file);
+    if (stripFont.fontHeight > maxFontHeight)
+        refuseFont("a font may be at most 51 pixels high, marker row included",
+                   stripFont.fontHeight);
+
+    seekTo(file, pixelOffset);
+    startReading(file, pixelOffset);
+    readMarkerRow(imageWidth);
+    const int64_t width = imageWidth;
+    const auto padding = uint32_t(width % 4 == 0 ? 0 : 4 * (width / 4 + 1) - width);
+    for (int row = stripFont.fontHeight - 1; row >= 1; --row) {
+        skipBytes(padding);
+        readGlyphRow(row);
+    }
+    closeFile(file);
+    checkIo();
+}

@@ -1,0 +1,179 @@
+#include "layout/text_flow.h"
+
+#include "app/records.h"
+#include "fileio/io_codes.h"
+#include "fileio/report_text.h"
+#include "fileio/run_end.h"
+#include "fileio/text_file.h"
+#include "font/strip_font.h"
+#include "layout/glyph_drawing.h"
+#include "output/page_image.h"
+
+#include <cstring>
+
+namespace {
+
+TextFile text;
+
+int32_t bottomRowOfLineAt(int32_t penY) {
+    return penY + stripFont.fontHeight - 1;
+}
+
+bool textHasEnded() {
+    return atEndOfFile(text);
+}
+
+bool lineFitsAtPen() {
+    return bottomRowOfLineAt(flowState.penY) <= int32_t(settings.textBottom);
+}
+
+int32_t columnWidth() {
+    const int c = flowState.column - 1;
+    return int32_t(settings.columnRight[c]) - int32_t(settings.columnLeft[c]) + 1;
+}
+
+uint16_t indentWidth() {
+    return uint16_t(2 * stripFont.advanceWidth[32]);
+}
+
+// The pending line holds nothing to place as a line of its own: nothing at all, or the bare
+// paragraph indent that a final CR leaves.
+bool pendingIsBare() {
+    const ShortString& pending = flowState.pendingLine;
+    return pending.length == 0 || pending.equals("  ");
+}
+
+void appendToPending(uint8_t byte) {
+    flowState.pendingLine.append(byte);
+    flowState.pendingWidth = uint16_t(flowState.pendingWidth + stripFont.advanceWidth[byte]);
+}
+
+void gatherLine() {
+    const int32_t width = columnWidth();
+    while (flowState.lineClosed == 0 && !textHasEnded()) {
+        const uint8_t byte = readChar(text);
+        checkIo();
+        flowState.currentChar = byte;
+        const int32_t widened = int32_t(flowState.pendingWidth) + stripFont.advanceWidth[byte];
+        if (byte == 13 || widened > width || flowState.pendingLine.isFull())
+            flowState.lineClosed = 1;
+        else
+            appendToPending(byte);
+    }
+}
+
+// Where the line breaks: after its last blank, not counting a blank in position 1; the whole
+// line when it has none, or when it ended with its paragraph or with its text.
+int breakIndex() {
+    const ShortString& pending = flowState.pendingLine;
+    const bool lineEnded =
+        flowState.currentChar == 13 || (flowState.lineClosed == 0 && textHasEnded());
+    int i = pending.length;
+    if (lineEnded) return i;
+    while (i > 1 && pending.at(i) != 32)
+        --i;
+    return i;
+}
+
+// Cuts bytes 1 to `breakAt` from the front of the pending line into `line`.
+void cutFrontOfPending(int breakAt, ShortString& line) {
+    ShortString& pending = flowState.pendingLine;
+    const int taken = breakAt <= 1 ? pending.length : breakAt;
+    line.length = uint8_t(taken);
+    std::memcpy(line.bytes, pending.bytes, size_t(taken));
+    std::memmove(pending.bytes, pending.bytes + taken, size_t(pending.length - taken));
+    pending.length = uint8_t(pending.length - taken);
+}
+
+void carryOver() {
+    ShortString& pending = flowState.pendingLine;
+    if (flowState.currentChar == 13 && flowState.lineClosed == 1) {
+        pending.assign("  ");
+        flowState.pendingWidth = indentWidth();
+        return;
+    }
+    flowState.pendingWidth = 0;
+    for (int k = 1; k <= pending.length; ++k)
+        flowState.pendingWidth =
+            uint16_t(flowState.pendingWidth + stripFont.advanceWidth[pending.at(k)]);
+    if (flowState.lineClosed == 1) appendToPending(flowState.currentChar);
+}
+
+void moveDownALine() {
+    flowState.lineClosed = 0;
+    flowState.penY += settings.lineSpacing;
+    flowState.penX = settings.columnLeft[flowState.column - 1];
+}
+
+void placeNextLine() {
+    gatherLine();
+    ShortString line;
+    cutFrontOfPending(breakIndex(), line);
+    drawLine(line);
+    carryOver();
+    moveDownALine();
+}
+
+// Text left over when the input has ended goes out as one more ordinary line.
+void placePendingAsLine() {
+    ShortString line;
+    cutFrontOfPending(flowState.pendingLine.length, line);
+    flowState.pendingWidth = 0;
+    drawLine(line);
+    moveDownALine();
+}
+
+// Fills the current column; true when the text is fully placed.
+bool fillColumn() {
+    while (lineFitsAtPen()) {
+        if (!textHasEnded()) {
+            placeNextLine();
+        } else if (!pendingIsBare()) {
+            placePendingAsLine();
+        } else {
+            drawLine(flowState.pendingLine);
+            return true;
+        }
+    }
+    if (textHasEnded() && pendingIsBare()) {
+        drawLine(flowState.pendingLine); // below the bottom, as a final CR's indent may be
+        return true;
+    }
+    return false;
+}
+
+void moveToNextColumn() {
+    flowState.penY = settings.textTop;
+    if (flowState.column < columnCount) {
+        ++flowState.column;
+    } else {
+        writePage();
+        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+        ++flowState.pageNumber;
+        flowState.column = 1;
+    }
+    flowState.penX = settings.columnLeft[flowState.column - 1];
+}
+
+} // namespace
+
+void requireRoomForALine() {
+    if (bottomRowOfLineAt(settings.textTop) <= int32_t(settings.textBottom)) return;
+    ReportText detail;
+    detail.text("no line fits between textTop ").decimal(settings.textTop);
+    detail.text(" and textBottom ").decimal(settings.textBottom);
+    detail.text(" with a font ").decimal(stripFont.fontHeight).text(" pixels high");
+    failRun(codeNoRoomForLine, detail.terminated());
+}
+
+void flowText() {
+    assignFile(text, "text.txt", "text file");
+    openForReading(text);
+    checkIo();
+    while (!(textHasEnded() && pendingIsBare())) {
+        if (fillColumn()) break;
+        moveToNextColumn();
+    }
+    closeFile(text);
+    checkIo();
+}

@@ -1,0 +1,26 @@
+// The settings file "veltrana.ini": 34 lines in a fixed order, label lines (Windows-1251
+// Russian) each followed by its value lines. Only a line's place gives it its meaning; label
+// lines are never examined. When the file does not exist it is written with the default
+// contents (451 bytes, CR LF after every line) and then read back like any other.
+//
+// A value line holds one integer: blanks or tabs, an optional sign, an optional base mark
+// ("$" hexadecimal, "%" binary), then digits and nothing after them. Decimal magnitudes stop
+// at 2147483647; hexadecimal and binary ones wrap at 32 bits. Values are stored cut to the
+// field's 8 or 16 bits and are not range-checked.
+#pragma once
+
+#include "fileio/short_string.h"
+
+#include <cstdint>
+
+constexpr const char* settingsFileName = "veltrana.ini";
+constexpr int settingsLineCount = 34;
+
+// Converts a value text. Gives 0 when the whole text is a number, else the 1-based position of
+// the first character that breaks the syntax (the length plus 1 when the text ends before its
+// first digit).
+int32_t parseNumber(const ShortString& text, int32_t& value);
+
+// Fills settings from the file, creating it first when it does not exist. A value that does
+// not convert ends the run with code 106, naming the first such line.
+void readSettings();

@@ -1,0 +1,215 @@
+#include "test_support.h"
+
+#include "app/records.h"
+#include "fileio/file_access.h"
+#include "font/strip_font.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <iconv.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+bool pathExists(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+ShortString shortString(const std::string& text) {
+    ShortString result;
+    for (char c : text)
+        result.append(uint8_t(c));
+    return result;
+}
+
+std::string toStdString(const ShortString& text) {
+    return std::string(reinterpret_cast<const char*>(text.bytes), text.length);
+}
+
+void resetRecords() {
+    pendingIoError = 0;
+    settings = Settings{};
+    flowState = FlowState{};
+    std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+    std::memset(&stripFont, 0, sizeof stripFont);
+    sharedBlockFile = BlockFile{};
+}
+
+void useDefaultSettings() {
+    static const uint16_t left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
+    static const uint16_t right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
+    settings.fontFileName = shortString("TimesNewRoman13.mzf");
+    settings.lineSpacing = 15;
+    for (int i = 0; i < 3; ++i) {
+        settings.backgroundColour[i] = 255;
+        settings.textColour[i] = 0;
+    }
+    settings.textTop = 5;
+    settings.textBottom = 2294;
+    for (int i = 0; i < 8; ++i) {
+        settings.columnLeft[i] = left[i];
+        settings.columnRight[i] = right[i];
+    }
+}
+
+static int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    chmod(path, 0700);
+    return remove(path);
+}
+
+void InTempDir::SetUp() {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    previous = cwd;
+    char pattern[] = "/tmp/veltrana-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    resetRecords();
+}
+
+void InTempDir::TearDown() {
+    ASSERT_EQ(chdir(previous.c_str()), 0);
+    nftw(directory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+int FontImage::imageWidth() const {
+    int total = trailingPixels;
+    for (int w : widths)
+        total += w;
+    return total;
+}
+
+static void putLittleEndian(std::string& out, size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        out[at + i] = char(value >> (8 * i));
+}
+
+std::string FontImage::file() const {
+    const int width = imageWidth();
+    const int stride = (width + 3) / 4 * 4;
+    std::string out(1078, '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    putLittleEndian(out, 10, 1078, 4);
+    putLittleEndian(out, 14, 40, 4);
+    putLittleEndian(out, 18, uint32_t(width), 4);
+    putLittleEndian(out, 22, uint32_t(height), 4);
+    putLittleEndian(out, 26, 1, 2);
+    putLittleEndian(out, 28, 8, 2);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            out[size_t(54 + 4 * i + c)] = char(i);
+    for (int stored = 0; stored < height; ++stored) {
+        std::string row(size_t(stride), '\0');
+        int x = 0;
+        for (size_t cell = 0; cell < widths.size(); ++cell) {
+            const int code = 32 + int(cell);
+            for (int column = 1; column <= widths[cell]; ++column, ++x) {
+                if (stored == 0)
+                    row[size_t(x)] = column == widths[cell] ? 0 : char(255);
+                else
+                    row[size_t(x)] = ink(code, height - stored, column) ? 0 : char(255);
+            }
+        }
+        for (int t = 0; t < trailingPixels; ++t, ++x)
+            row[size_t(x)] = char(255);
+        out += row;
+    }
+    putLittleEndian(out, 2, uint32_t(out.size()), 4);
+    return out;
+}
+
+FontImage uniformFont(int width, int height) {
+    FontImage font;
+    font.widths.assign(223, width);
+    font.height = height;
+    font.ink = [](int code, int, int) { return code != 32; };
+    return font;
+}
+
+// The default file's lines are kept in UTF-8 beside the tests and converted here, so the
+// converter's own bytes are checked against an independent source.
+std::vector<std::string> defaultSettingsLines() {
+    const std::string text =
+        readWholeFile(std::string(VELTRANA_SOURCE_DIR) + "/tests/data/default-settings.utf8.txt");
+    iconv_t convert = iconv_open("CP1251", "UTF-8");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string out(line.size(), '\0');
+        char* from = line.data();
+        char* to = out.data();
+        size_t fromLeft = line.size();
+        size_t toLeft = out.size();
+        iconv(convert, &from, &fromLeft, &to, &toLeft);
+        out.resize(out.size() - toLeft);
+        lines.push_back(out);
+    }
+    iconv_close(convert);
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines, const std::string& end) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + end;
+    return out;
+}
+
+RunResult runConverter(const std::string& directory) {
+    int errorPipe[2];
+    if (pipe(errorPipe) != 0) return {-1, "pipe failed"};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(errorPipe[1], STDERR_FILENO);
+        close(errorPipe[0]);
+        close(errorPipe[1]);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        execl(VELTRANA_BINARY, VELTRANA_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errorPipe[1]);
+    std::string errors;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(errorPipe[0], chunk, sizeof chunk)) > 0)
+        errors.append(chunk, size_t(got));
+    close(errorPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), errors};
+}
+
+std::vector<std::string> listDirectory(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -1,0 +1,65 @@
+// Shared fixtures for the tests: a fresh temporary directory as the current directory, clean
+// global records, small strip fonts built in memory, and running the real binary.
+#pragma once
+
+#include "fileio/short_string.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+std::string readWholeFile(const std::string& path);
+void writeWholeFile(const std::string& path, const std::string& bytes);
+bool pathExists(const std::string& path);
+ShortString shortString(const std::string& text);
+std::string toStdString(const ShortString& text);
+
+// Every global record back to zero, as at process start.
+void resetRecords();
+// The settings a freshly written settings file holds.
+void useDefaultSettings();
+
+// Runs each test in a new empty directory, with the records reset.
+class InTempDir : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string directory;
+
+  private:
+    std::string previous;
+};
+
+// A strip-font image: cells of the given widths side by side, `height` rows with the marker row.
+// ink(code, row, column) gives the glyph pixels, rows and columns counted from 1.
+struct FontImage {
+    std::vector<int> widths; // for codes 32, 33, ...
+    int height = 3;
+    std::function<bool(int code, int row, int column)> ink = [](int, int, int) { return false; };
+    int trailingPixels = 0; // marker-row pixels after the last marker (a broken strip)
+
+    int imageWidth() const;
+    // The file: BMP headers with pixel data at offset 1078, rows bottom first, padded.
+    std::string file() const;
+};
+
+// Every glyph of codes 32 to 254 `width` pixels wide, `height` rows with the marker row, and
+// every glyph pixel of codes 33 and up inked; the blank stays empty.
+FontImage uniformFont(int width, int height);
+
+// The default settings file contents, for tests that start from them and change lines.
+std::vector<std::string> defaultSettingsLines();
+std::string joinLines(const std::vector<std::string>& lines, const std::string& end = "\r\n");
+
+struct RunResult {
+    int exitCode;
+    std::string standardError;
+};
+// Runs the converter in `directory` with no arguments.
+RunResult runConverter(const std::string& directory);
+
+// The names of the entries of a directory, sorted.
+std::vector<std::string> listDirectory(const std::string& path);
