@@ -177,7 +177,21 @@ std::string joinLines(const std::vector<std::string>& lines, const std::string& 
     return out;
 }
 
+// VELTRANA_TEST_BINARY replaces the converter under test (the Windows build, say) and
+// VELTRANA_TEST_WRAPPER names a program that runs it (such as wine).
+static const char* binaryUnderTest() {
+    const char* binary = std::getenv("VELTRANA_TEST_BINARY");
+    return binary != nullptr && binary[0] != '\0' ? binary : VELTRANA_BINARY;
+}
+
+bool reportGoesToStandardError() {
+    const char* wrapper = std::getenv("VELTRANA_TEST_WRAPPER");
+    return wrapper == nullptr || wrapper[0] == '\0';
+}
+
 RunResult runConverter(const std::string& directory) {
+    const char* wrapper = std::getenv("VELTRANA_TEST_WRAPPER");
+    const char* binary = binaryUnderTest();
     int errorPipe[2];
     if (pipe(errorPipe) != 0) return {-1, "pipe failed"};
     const pid_t child = fork();
@@ -186,7 +200,10 @@ RunResult runConverter(const std::string& directory) {
         close(errorPipe[0]);
         close(errorPipe[1]);
         if (chdir(directory.c_str()) != 0) _exit(127);
-        execl(VELTRANA_BINARY, VELTRANA_BINARY, static_cast<char*>(nullptr));
+        if (!reportGoesToStandardError())
+            execlp(wrapper, wrapper, binary, static_cast<char*>(nullptr));
+        else
+            execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(errorPipe[1]);

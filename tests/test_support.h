@@ -60,6 +60,9 @@ struct RunResult {
 };
 // Runs the converter in `directory` with no arguments.
 RunResult runConverter(const std::string& directory);
+// False when the converter runs under a wrapper (the Windows build under wine), where the report
+// goes to a message box rather than standard error.
+bool reportGoesToStandardError();
 
 // The names of the entries of a directory, sorted.
 std::vector<std::string> listDirectory(const std::string& path);
