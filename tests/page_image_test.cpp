@@ -1,0 +1,134 @@
+// The page image file: its name, every header byte, the palette and the pixel block.
+#include "test_support.h"
+
+#include "app/records.h"
+#include "output/page_image.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using PageImage = InTempDir;
+
+namespace {
+
+uint32_t field(const std::string& file, size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | uint8_t(file[at + size_t(i)]);
+    return value;
+}
+
+// Writes page `number` (not the first, so that no output folder is made) and reads it back.
+std::string writeAndRead(int32_t number) {
+    flowState.pageNumber = number;
+    writePage();
+    ShortString name;
+    composePageFileName(number, name);
+    return readWholeFile(toStdString(name));
+}
+
+} // namespace
+
+TEST(PageFileName, HasAtLeastSixDigitsAndKeepsAtMostEight) {
+    const struct {
+        int32_t number;
+        const char* name;
+    } cases[] = {
+        {1, "P1000001.bmp"},
+        {42, "P1000042.bmp"},
+        {999999, "P1999999.bmp"},
+        {1000000, "P11000000.bmp"},
+        {12345678, "P112345678.bmp"},
+        {123456789, "P112345678.bmp"},
+        {2147483647, "P121474836.bmp"},
+    };
+    for (const auto& c : cases) {
+        ShortString name;
+        composePageFileName(c.number, name);
+        EXPECT_EQ(toStdString(name), c.name) << c.number;
+    }
+}
+
+TEST_F(PageImage, HeaderAndPaletteAreExact) {
+    useDefaultSettings();
+    const uint8_t background[3] = {10, 20, 30};
+    const uint8_t text[3] = {200, 100, 50};
+    std::copy(background, background + 3, settings.backgroundColour);
+    std::copy(text, text + 3, settings.textColour);
+    const std::string file = writeAndRead(2);
+    ASSERT_EQ(file.size(), 7078966u);
+    EXPECT_EQ(file.substr(0, 2), "BM");
+    const struct {
+        size_t at;
+        int size;
+        uint32_t value;
+    } fields[] = {
+        {2, 4, 7078966},
+        {6, 4, 0},
+        {10, 4, 1078},
+        {14, 4, 40},
+        {18, 4, 3072},
+        {22, 4, 2304},
+        {26, 2, 1},
+        {28, 2, 8},
+        {30, 4, 0},
+        {34, 4, 7077888},
+        {38, 4, 0},
+        {42, 4, 0},
+        {46, 4, 0},
+        {50, 4, 0},
+        {54, 4, 10 | 20 << 8 | 30 << 16}, // blue, green, red: the values in the order listed
+        {58, 4, 200 | 100 << 8 | 50 << 16},
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ(field(file, f.at, f.size), f.value) << "at " << f.at;
+    EXPECT_EQ(file.substr(62, 1078 - 62), std::string(1078 - 62, '\0'));
+}
+
+TEST_F(PageImage, UnwrittenBytesAreZeroOverALongerOldFile) {
+    useDefaultSettings();
+    writeWholeFile("P1000003.bmp", std::string(8000000, '\xFF'));
+    const std::string file = writeAndRead(3);
+    ASSERT_EQ(file.size(), 7078966u);
+    EXPECT_EQ(file.substr(6, 4), std::string(4, '\0'));
+    EXPECT_EQ(file.substr(62, 1078 - 62), std::string(1078 - 62, '\0'));
+    EXPECT_EQ(file.find('\xFF', 1078), std::string::npos);
+}
+
+TEST_F(PageImage, PixelBlockIsTheRasterBottomRowFirst) {
+    useDefaultSettings();
+    pageRaster.pixels[rasterIndex(0, 0)] = 1;       // top-left
+    pageRaster.pixels[rasterIndex(0, 2303)] = 1;    // bottom-left
+    pageRaster.pixels[rasterIndex(3071, 2303)] = 1; // bottom-right
+    pageRaster.pixels[rasterIndex(100, 200)] = 1;
+    EXPECT_EQ(rasterIndex(0, 0), 7074816u);
+    EXPECT_EQ(rasterIndex(3071, 2303), 3071u);
+    const std::string file = writeAndRead(5);
+    const std::string pixels = file.substr(1078);
+    ASSERT_EQ(pixels.size(), 7077888u);
+    EXPECT_EQ(pixels[0], 1);
+    EXPECT_EQ(pixels[3071], 1);
+    EXPECT_EQ(pixels[pixels.size() - 3072], 1); // the top row is the file's last row
+    EXPECT_EQ(pixels[(2303 - 200) * 3072 + 100], 1);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 1), 4);
+}
+
+TEST_F(PageImage, FirstPageGoesIntoANewOutputFolder) {
+    useDefaultSettings();
+    flowState.pageNumber = 1;
+    writePage();
+    EXPECT_EQ(readWholeFile(directory + "/100_PANA/P1000001.bmp").size(), 7078966u);
+    flowState.pageNumber = 2;
+    writePage(); // later pages go into the folder the first one entered
+    EXPECT_TRUE(pathExists(directory + "/100_PANA/P1000002.bmp"));
+    EXPECT_EQ(listDirectory(directory), std::vector<std::string>{"100_PANA"});
+}
+
+TEST_F(PageImage, FailedCreationIsARunError) {
+    useDefaultSettings();
+    mkdir("P1000002.bmp", 0777); // a folder where the page file should go
+    flowState.pageNumber = 2;
+    EXPECT_EXIT(writePage(), testing::ExitedWithCode(4),
+                "RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"P1000002.bmp\": access "
+                "denied");
+}

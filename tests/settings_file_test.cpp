@@ -1,0 +1,210 @@
+// The settings file: the default file, the number syntax and how values are stored.
+#include "test_support.h"
+
+#include "app/records.h"
+#include "settings/settings_file.h"
+
+#include <sys/stat.h>
+
+using SettingsFile = InTempDir;
+using SettingsFileDeathTest = InTempDir;
+
+namespace {
+
+std::string defaultFile() {
+    return joinLines(defaultSettingsLines());
+}
+
+void writeSettingsWith(int lineNumber, const std::string& text) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines[size_t(lineNumber - 1)] = text;
+    writeWholeFile("veltrana.ini", joinLines(lines));
+}
+
+} // namespace
+
+TEST(ParseNumber, AcceptsTheSyntaxAndPointsAtTheFirstFault) {
+    const struct {
+        const char* text;
+        int32_t value;
+        int32_t errorPosition;
+    } cases[] = {
+        {"15", 15, 0},
+        {" 15", 15, 0},
+        {"\t15", 15, 0},
+        {"+15", 15, 0},
+        {"015", 15, 0},
+        {"$F", 15, 0},
+        {"$0f", 15, 0},
+        {"%1111", 15, 0},
+        {"-15", -15, 0},
+        {"$FFFFFFFF", -1, 0},
+        {"$1FFFFFFFF", -1, 0},
+        {"-2147483648", INT32_MIN, 0},
+        {"2147483647", INT32_MAX, 0},
+        {"-$10", -16, 0},
+        {"15 ", 0, 3},
+        {"1 5", 0, 2},
+        {"- 15", 0, 2},
+        {"0x0F", 0, 2},
+        {"15.0", 0, 3},
+        {"$G", 0, 2},
+        {"%102", 0, 4},
+        {"2147483648", 0, 10},
+        {" -2147483648", 0, 12},
+        {"", 0, 1},
+        {"-", 0, 2},
+        {"$", 0, 2},
+        {"   ", 0, 4},
+        {"+-1", 0, 2},
+        {"\n15", 0, 1},
+    };
+    for (const auto& c : cases) {
+        int32_t value = 0;
+        const int32_t position = parseNumber(shortString(c.text), value);
+        EXPECT_EQ(position, c.errorPosition) << '"' << c.text << '"';
+        if (c.errorPosition == 0) {
+            EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST_F(SettingsFile, MissingFileIsWrittenWithTheDefaultsAndReadBack) {
+    readSettings();
+    const std::string written = readWholeFile("veltrana.ini");
+    EXPECT_EQ(written.size(), 451u);
+    EXPECT_EQ(written, defaultFile());
+    EXPECT_EQ(toStdString(settings.fontFileName), "TimesNewRoman13.mzf");
+    EXPECT_EQ(settings.lineSpacing, 15);
+    EXPECT_EQ(settings.backgroundColour[0] + settings.backgroundColour[1] +
+                  settings.backgroundColour[2],
+              765);
+    EXPECT_EQ(settings.textColour[0] + settings.textColour[1] + settings.textColour[2], 0);
+    EXPECT_EQ(settings.textTop, 5);
+    EXPECT_EQ(settings.textBottom, 2294);
+    const uint16_t left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
+    const uint16_t right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(settings.columnLeft[i], left[i]);
+        EXPECT_EQ(settings.columnRight[i], right[i]);
+    }
+    resetRecords();
+    readSettings(); // the next run reads the same file
+    EXPECT_EQ(readWholeFile("veltrana.ini"), written);
+    EXPECT_EQ(settings.columnRight[7], 3062);
+}
+
+TEST_F(SettingsFile, ValuesAreStoredInTheirLowBits) {
+    const struct {
+        int line;
+        const char* text;
+        int stored;
+        const void* field;
+        bool isByte;
+    } cases[] = {
+        {6, "-1", 255, &settings.backgroundColour[0], true},
+        {7, "256", 0, &settings.backgroundColour[1], true},
+        {8, "300", 44, &settings.backgroundColour[2], true},
+        {4, "-1", 65535, &settings.lineSpacing, false},
+        {4, "65536", 0, &settings.lineSpacing, false},
+        {4, "-2147483648", 0, &settings.lineSpacing, false},
+        {4, "\t$f", 15, &settings.lineSpacing, false},
+        {12, "10", 10, &settings.textColour[2], true},
+        {25, "100", 100, &settings.columnLeft[7], false},
+        {34, "1", 1, &settings.columnRight[7], false},
+    };
+    for (const auto& c : cases) {
+        resetRecords();
+        writeSettingsWith(c.line, c.text);
+        readSettings();
+        const int stored = c.isByte ? *static_cast<const uint8_t*>(c.field)
+                                    : *static_cast<const uint16_t*>(c.field);
+        EXPECT_EQ(stored, c.stored) << "line " << c.line << " \"" << c.text << '"';
+    }
+}
+
+TEST_F(SettingsFile, FontNameIsTakenAsItStands) {
+    const std::string longName(300, 'n');
+    const struct {
+        std::string line;
+        std::string name;
+    } cases[] = {
+        {"  my font.mzf ", "  my font.mzf "},
+        {"", ""},
+        {longName, longName.substr(0, 255)}, // the rest of the line is skipped
+    };
+    for (const auto& c : cases) {
+        resetRecords();
+        writeSettingsWith(2, c.line);
+        readSettings();
+        EXPECT_EQ(toStdString(settings.fontFileName), c.name);
+        EXPECT_EQ(settings.lineSpacing, 15);
+    }
+}
+
+TEST_F(SettingsFile, LineEndsAndLabelsDoNotMatter) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines[0] = "font name:";
+    lines[3] = "20";
+    const struct {
+        std::string contents;
+    } cases[] = {
+        {joinLines(lines, "\r")},                                  // CR alone
+        {joinLines(lines).substr(0, joinLines(lines).size() - 2)}, // no end after "3062"
+        {joinLines(lines) + "line 35\r\nline 36\r\n"},             // lines after 34
+    };
+    for (const auto& c : cases) {
+        resetRecords();
+        writeWholeFile("veltrana.ini", c.contents);
+        readSettings();
+        EXPECT_EQ(settings.lineSpacing, 20);
+        EXPECT_EQ(settings.columnRight[7], 3062);
+    }
+}
+
+TEST_F(SettingsFile, ReadOnlyFileReadsNormally) {
+    writeSettingsWith(4, "12");
+    chmod("veltrana.ini", 0444);
+    readSettings();
+    EXPECT_EQ(settings.lineSpacing, 12);
+}
+
+TEST_F(SettingsFileDeathTest, BadValueEndsTheRunNamingTheFirstBadLine) {
+    const struct {
+        int line;
+        std::string text;
+        const char* report;
+    } cases[] = {
+        {4, "15 ",
+         "RunError #106 at [0-9A-F]{8}\r\nbad value in settings file \"veltrana.ini\", "
+         "line 4: \"15 \" is not a number \\(error at position 3\\)\r\n$"},
+        {16, "15.0", "line 16: \"15.0\" is not a number \\(error at position 3\\)"},
+        {34, "", "line 34: \"\" is not a number \\(error at position 1\\)"},
+        {27, "2147483648", "line 27: \"2147483648\" is not a number \\(error at position 10\\)"},
+    };
+    for (const auto& c : cases) {
+        writeSettingsWith(c.line, c.text);
+        const std::string before = readWholeFile("veltrana.ini");
+        EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4), c.report);
+        EXPECT_EQ(readWholeFile("veltrana.ini"), before);
+    }
+}
+
+TEST_F(SettingsFileDeathTest, ShortAndLineFeedFilesAreBadValues) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    writeWholeFile("veltrana.ini", joinLines(lines, "\n"));
+    EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4),
+                "line 4: \"\" is not a number .*; the file's lines end in LF alone, but each must "
+                "end in CR LF");
+    lines.resize(33);
+    writeWholeFile("veltrana.ini", joinLines(lines));
+    EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4), "RunError #106 .*\r\n.*line 34:");
+}
+
+TEST_F(SettingsFileDeathTest, UnreadableFileIsAnErrorNotReplaced) {
+    mkdir("veltrana.ini", 0777);
+    EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4),
+                "RunError #5 at [0-9A-F]{8}\r\ncannot open settings file \"veltrana.ini\": access "
+                "denied");
+    EXPECT_TRUE(listDirectory("veltrana.ini").empty());
+}
