@@ -57,61 +57,48 @@ static void closeIfOpen(FileVariable& file) {
     if (code != 0) failIo(code, IoOperation::close, file);
 }
 
-static void markOpen(FileVariable& file, platform::Handle handle, bool reading, bool writing) {
+bool openAfresh(FileVariable& file, OpenMode mode, bool reading, bool writing) {
+    if (pendingIoError != 0) return false;
+    requireBound(file);
+    closeIfOpen(file);
+    if (pendingIoError != 0) return false;
+    const bool create = mode == OpenMode::create;
+    platform::Handle handle = create ? platform::standardOutput() : platform::standardInput();
+    if (file.name.length != 0) {
+        char name[ShortString::capacity + 1];
+        file.name.copyTerminated(name);
+        const int32_t code = create ? platform::createAlways(name, &handle)
+                                    : platform::openExisting(name,
+                                                             mode == OpenMode::readOnly
+                                                                 ? platform::Access::readOnly
+                                                                 : platform::Access::readWrite,
+                                                             &handle);
+        if (code != 0) {
+            failIo(code, create ? IoOperation::create : IoOperation::open, file);
+            return false;
+        }
+    }
     file.handle = handle;
     file.isOpen = true;
     file.canRead = reading;
     file.canWrite = writing;
+    return true;
 }
 
-static void openBlock(BlockFile& file, uint32_t recordSize, platform::Access access) {
-    if (pendingIoError != 0) return;
-    requireBound(file);
-    closeIfOpen(file);
-    if (pendingIoError != 0) return;
-    file.recordSize = recordSize == 0 ? 1 : recordSize;
-    if (file.name.length == 0) {
-        markOpen(file, platform::standardInput(), true, true);
-        return;
-    }
-    char name[ShortString::capacity + 1];
-    file.name.copyTerminated(name);
-    platform::Handle handle = platform::noHandle;
-    int32_t code = platform::openExisting(name, access, &handle);
-    if (code != 0) {
-        failIo(code, IoOperation::open, file);
-        return;
-    }
-    markOpen(file, handle, true, true);
+static void openBlock(BlockFile& file, uint32_t recordSize, OpenMode mode) {
+    if (openAfresh(file, mode, true, true)) file.recordSize = recordSize == 0 ? 1 : recordSize;
 }
 
 void openForReading(BlockFile& file, uint32_t recordSize) {
-    openBlock(file, recordSize, platform::Access::readWrite);
+    openBlock(file, recordSize, OpenMode::readWrite);
 }
 
 void openForReadingOnly(BlockFile& file, uint32_t recordSize) {
-    openBlock(file, recordSize, platform::Access::readOnly);
+    openBlock(file, recordSize, OpenMode::readOnly);
 }
 
 void createForWriting(BlockFile& file, uint32_t recordSize) {
-    if (pendingIoError != 0) return;
-    requireBound(file);
-    closeIfOpen(file);
-    if (pendingIoError != 0) return;
-    file.recordSize = recordSize == 0 ? 1 : recordSize;
-    if (file.name.length == 0) {
-        markOpen(file, platform::standardOutput(), true, true);
-        return;
-    }
-    char name[ShortString::capacity + 1];
-    file.name.copyTerminated(name);
-    platform::Handle handle = platform::noHandle;
-    int32_t code = platform::createAlways(name, &handle);
-    if (code != 0) {
-        failIo(code, IoOperation::create, file);
-        return;
-    }
-    markOpen(file, handle, true, true);
+    openBlock(file, recordSize, OpenMode::create);
 }
 
 void closeFile(FileVariable& file) {

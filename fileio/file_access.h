@@ -87,6 +87,11 @@ void checkIo();
 // Gives the pending code and clears it.
 int32_t takeIoResult();
 
+// Shared by the text files: opens the bound file afresh (closing it first when open) as an
+// existing file or a new empty one, an empty name standing for the standard stream, and marks
+// the directions it may be used in. False, with the code pending, when that fails.
+enum class OpenMode { readOnly, readWrite, create };
+bool openAfresh(FileVariable& file, OpenMode mode, bool reading, bool writing);
 // Shared by the text files: the misuse tests every transfer makes before it acts.
 bool readyForTransfer(FileVariable& file, bool reading);
 // Ends the run with code 102 when the variable was never bound.

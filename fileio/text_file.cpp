@@ -12,47 +12,11 @@ static void resetBuffer(TextFile& file) {
 }
 
 void openForReading(TextFile& file) {
-    if (pendingIoError != 0) return;
-    requireBound(file);
-    if (file.isOpen) closeFile(file);
-    if (pendingIoError != 0) return;
-    resetBuffer(file);
-    platform::Handle handle = platform::standardInput();
-    if (file.name.length != 0) {
-        char name[ShortString::capacity + 1];
-        file.name.copyTerminated(name);
-        int32_t code = platform::openExisting(name, platform::Access::readOnly, &handle);
-        if (code != 0) {
-            failIo(code, IoOperation::open, file);
-            return;
-        }
-    }
-    file.handle = handle;
-    file.isOpen = true;
-    file.canRead = true;
-    file.canWrite = false;
+    if (openAfresh(file, OpenMode::readOnly, true, false)) resetBuffer(file);
 }
 
 void createForWriting(TextFile& file) {
-    if (pendingIoError != 0) return;
-    requireBound(file);
-    if (file.isOpen) closeFile(file);
-    if (pendingIoError != 0) return;
-    resetBuffer(file);
-    platform::Handle handle = platform::standardOutput();
-    if (file.name.length != 0) {
-        char name[ShortString::capacity + 1];
-        file.name.copyTerminated(name);
-        int32_t code = platform::createAlways(name, &handle);
-        if (code != 0) {
-            failIo(code, IoOperation::create, file);
-            return;
-        }
-    }
-    file.handle = handle;
-    file.isOpen = true;
-    file.canRead = false;
-    file.canWrite = true;
+    if (openAfresh(file, OpenMode::create, false, true)) resetBuffer(file);
 }
 
 // Makes the buffer hold the next byte when the file has one; false when it has none.
