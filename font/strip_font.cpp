@@ -70,18 +70,21 @@ int32_t readHeaderField(BlockFile& file) {
     failRun(codeFontTooLarge, detail.terminated());
 }
 
-void readMarkerRow(int32_t imageWidth) {
+// Gives the widest cell, so that a glyph too wide for a cell is refused once the row is read.
+int32_t readMarkerRow(int32_t imageWidth) {
     int code = firstCellCode;
     int32_t run = 0;
+    int32_t widest = 0;
     for (int32_t x = 0; x < imageWidth; ++x) {
         ++run;
         if (nextPixel() != 0) continue;
         if (code <= 255) {
-            if (run > cellSize) refuseFont("a glyph may be at most 50 pixels wide", run);
+            widest = run > widest ? run : widest;
             stripFont.advanceWidth[code++] = uint8_t(run);
         }
         run = 0; // markers after the one of code 255 are ignored
     }
+    return widest;
 }
 
 void readGlyphRow(int row) {
@@ -110,7 +113,8 @@ void loadStripFont() {
 
     seekTo(file, pixelOffset);
     startReading(file, pixelOffset);
-    readMarkerRow(imageWidth);
+    const int32_t widest = readMarkerRow(imageWidth);
+    if (widest > cellSize) refuseFont("a glyph may be at most 50 pixels wide", widest);
     const int64_t width = imageWidth;
     const auto padding = uint32_t(width % 4 == 0 ? 0 : 4 * (width / 4 + 1) - width);
     for (int row = stripFont.fontHeight - 1; row >= 1; --row) {

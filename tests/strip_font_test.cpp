@@ -183,6 +183,8 @@ TEST_F(StripFontLoading, ReadOnlyFontLoads) {
 TEST_F(StripFontLoadingDeathTest, BadFontsEndTheRun) {
     FontImage tooWide;
     tooWide.widths = {3, 51};
+    FontImage wraps; // wider than a byte can count
+    wraps.widths = {300};
     FontImage widest;
     widest.widths = {50};
     widest.height = 51;
@@ -196,6 +198,7 @@ TEST_F(StripFontLoadingDeathTest, BadFontsEndTheRun) {
         {rawFont(4, 3, "", 0x80000000u), "RunError #156 at"}, // offset past 2^31
         {tooWide.file(), "RunError #108 at [0-9A-F]{8}\r\nfont file \"font.mzf\": a glyph may be "
                          "at most 50 pixels wide \\(it has 51\\)"},
+        {wraps.file(), "RunError #108 .*\\(it has 300\\)"},
         {tooHigh.file(), "RunError #108 at [0-9A-F]{8}\r\nfont file \"font.mzf\": a font may be at "
                          "most 51 pixels high"},
     };
