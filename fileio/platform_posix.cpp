@@ -251,10 +251,13 @@ void showRunErrorReport(const char* message, uint32_t length) {
     (void)ignored;
 }
 
+#ifndef VELTRANA_EXTERNAL_END_PROCESS
+// The fuzz build defines its own, which returns to the fuzz target so that the next input runs.
 void endProcess(int exitCode) {
     if (inFaultHandler) _exit(exitCode);
     std::exit(exitCode);
 }
+#endif
 
 } // namespace platform
 

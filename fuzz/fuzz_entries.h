@@ -1,0 +1,342 @@
+// The entries that the fuzz targets feed their inputs to. The crasher regression test replays
+// saved inputs through the very same entries in the ordinary test build.
+//
+// Each entry works in the current directory on records that start at zero (resetRecords and,
+// for the flow, clearPageRaster), puts the input where the converter reads it, runs the stages
+// a real run would, and then checks what the stages left against what the input calls for. A stage
+// that ends the run ends it exactly as in a real run: the fuzz build jumps back to the target
+// instead of exiting. A broken check aborts, which both a fuzzer and a death test see as a crash.
+#pragma once
+
+#include "app/records.h"
+#include "app/run_sequence.h"
+#include "fileio/file_access.h"
+#include "font/strip_font.h"
+#include "layout/glyph_drawing.h"
+#include "layout/text_flow.h"
+#include "output/page_image.h"
+#include "settings/settings_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fuzzing {
+
+// How the run must end for the input at hand; the fuzz harness compares it with the real end.
+enum class Outcome { returns, runError, any };
+inline Outcome expectedOutcome = Outcome::any;
+
+[[noreturn]] inline void fail(const char* what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+inline void resetRecords() {
+    pendingIoError = 0;
+    lastIoFailure = {IoOperation::none, "file", {}};
+    settings = Settings{};
+    flowState = FlowState{};
+    std::memset(&stripFont, 0, sizeof stripFont);
+    sharedBlockFile = BlockFile{};
+    expectedOutcome = Outcome::any;
+}
+
+// Only the flow draws; the other entries leave the 7 MB raster alone and spare its clearing.
+inline void clearPageRaster() {
+    std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+}
+
+inline void writeInputFile(const char* name, const uint8_t* data, size_t size) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) fail("cannot create the input file");
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = write(fd, data + done, size - done);
+        if (put <= 0) fail("cannot write the input file");
+        done += size_t(put);
+    }
+    close(fd);
+}
+
+// ---- (a) the strip-font loader on the bytes of a font file ----
+
+// What every font the loader accepts must look like, whatever the file held.
+inline void checkLoadedFont() {
+    for (int code = 0; code < firstCellCode; ++code)
+        if (stripFont.advanceWidth[code] != 0) fail("a control code has a width");
+    if (stripFont.fontHeight > maxFontHeight) fail("a font higher than a cell was accepted");
+    const int64_t glyphRows = int64_t(stripFont.fontHeight) - 1;
+    for (int code = firstCellCode; code <= 255; ++code) {
+        const int width = stripFont.advanceWidth[code];
+        if (width > cellSize) fail("a glyph wider than a cell was accepted");
+        const GlyphCell& cell = cellOf(uint8_t(code));
+        for (int row = 0; row < cellSize; ++row)
+            for (int column = 0; column < cellSize; ++column) {
+                const uint8_t ink = cell.ink[row][column];
+                if (ink > 1) fail("a cell byte is neither 0 nor 1");
+                if (ink != 0 && (row >= glyphRows || column >= width))
+                    fail("ink outside the glyph's rows and columns");
+            }
+    }
+}
+
+inline void loadFontFromBytes(const uint8_t* data, size_t size) {
+    writeInputFile("font.mzf", data, size);
+    settings.fontFileName.assign("font.mzf");
+    loadStripFont();
+    checkLoadedFont();
+}
+
+// ---- (b) the settings reader and parseNumber on the bytes of a settings file ----
+
+struct ParsedNumber {
+    int32_t value;
+    int32_t errorPosition;
+};
+
+// parseNumber written again from the syntax alone, in 64 bits, to compare against.
+inline ParsedNumber referenceParse(const uint8_t* text, int length) {
+    static const char minimum[] = "-2147483648";
+    if (length == 11 && std::memcmp(text, minimum, 11) == 0) return {INT32_MIN, 0};
+    int i = 0;
+    while (i < length && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int base = 10;
+    if (i < length && text[i] == '$')
+        base = 16, ++i;
+    else if (i < length && text[i] == '%')
+        base = 2, ++i;
+    if (i == length) return {0, length + 1};
+    uint64_t magnitude = 0;
+    for (; i < length; ++i) {
+        const uint8_t c = text[i];
+        int digit = 99;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit >= base) return {0, i + 1};
+        magnitude = magnitude * uint64_t(base) + uint64_t(digit);
+        if (base == 10 && magnitude > 2147483647u) return {0, i + 1};
+        magnitude &= 0xFFFFFFFFu;
+    }
+    const auto bits = uint32_t(negative ? (0 - magnitude) : magnitude);
+    return {int32_t(bits), 0};
+}
+
+// The settings file split by its own line rules: a line ends at CR, one LF straight after it
+// belongs to the line end, a line keeps at most 255 bytes, lines past the end are empty.
+struct SettingsLines {
+    ShortString line[settingsLineCount];
+};
+
+inline SettingsLines splitSettingsLines(const uint8_t* data, size_t size) {
+    SettingsLines lines;
+    size_t at = 0;
+    for (ShortString& line : lines.line) {
+        line.clear();
+        while (at < size && data[at] != 13)
+            line.append(data[at++]);
+        if (at < size) ++at;
+        if (at < size && data[at] == 10 && data[at - 1] == 13) ++at;
+    }
+    return lines;
+}
+
+inline void checkParseNumber(const ShortString& text) {
+    int32_t value = 0;
+    const int32_t errorPosition = parseNumber(text, value);
+    const ParsedNumber expected = referenceParse(text.bytes, text.length);
+    if (errorPosition != expected.errorPosition) fail("parseNumber: wrong error position");
+    if (errorPosition == 0 && value != expected.value) fail("parseNumber: wrong value");
+}
+
+// The value lines and where readSettings stores them; line numbers from 1.
+struct ValueLine {
+    int lineNumber;
+    uint8_t* byteField;
+    uint16_t* wordField;
+};
+
+inline void checkSettingsAgainst(const SettingsLines& lines) {
+    const ValueLine values[] = {
+        {4, nullptr, &settings.lineSpacing},         {6, &settings.backgroundColour[0], nullptr},
+        {7, &settings.backgroundColour[1], nullptr}, {8, &settings.backgroundColour[2], nullptr},
+        {10, &settings.textColour[0], nullptr},      {11, &settings.textColour[1], nullptr},
+        {12, &settings.textColour[2], nullptr},      {14, nullptr, &settings.textTop},
+        {16, nullptr, &settings.textBottom},         {18, nullptr, &settings.columnLeft[0]},
+        {19, nullptr, &settings.columnLeft[1]},      {20, nullptr, &settings.columnLeft[2]},
+        {21, nullptr, &settings.columnLeft[3]},      {22, nullptr, &settings.columnLeft[4]},
+        {23, nullptr, &settings.columnLeft[5]},      {24, nullptr, &settings.columnLeft[6]},
+        {25, nullptr, &settings.columnLeft[7]},      {27, nullptr, &settings.columnRight[0]},
+        {28, nullptr, &settings.columnRight[1]},     {29, nullptr, &settings.columnRight[2]},
+        {30, nullptr, &settings.columnRight[3]},     {31, nullptr, &settings.columnRight[4]},
+        {32, nullptr, &settings.columnRight[5]},     {33, nullptr, &settings.columnRight[6]},
+        {34, nullptr, &settings.columnRight[7]},
+    };
+    const ShortString& name = lines.line[1];
+    if (settings.fontFileName.length != name.length ||
+        std::memcmp(settings.fontFileName.bytes, name.bytes, name.length) != 0)
+        fail("readSettings: wrong font file name");
+    for (const ValueLine& v : values) {
+        const ShortString& text = lines.line[v.lineNumber - 1];
+        const ParsedNumber parsed = referenceParse(text.bytes, text.length);
+        if (v.byteField != nullptr && *v.byteField != uint8_t(parsed.value))
+            fail("readSettings: wrong colour value");
+        if (v.wordField != nullptr && *v.wordField != uint16_t(parsed.value))
+            fail("readSettings: wrong 16-bit value");
+    }
+}
+
+inline bool anyValueIsBad(const SettingsLines& lines) {
+    static const int labelLines[] = {1, 2, 3, 5, 9, 13, 15, 17, 26};
+    for (int number = 1; number <= settingsLineCount; ++number) {
+        bool label = false;
+        for (int l : labelLines)
+            label = label || l == number;
+        const ShortString& text = lines.line[number - 1];
+        if (!label && referenceParse(text.bytes, text.length).errorPosition != 0) return true;
+    }
+    return false;
+}
+
+inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
+    const SettingsLines lines = splitSettingsLines(data, size);
+    for (const ShortString& line : lines.line)
+        checkParseNumber(line);
+    // Also every stretch between CRs or LFs, wherever it stands in the file.
+    size_t start = 0;
+    for (size_t at = 0; at <= size; ++at) {
+        if (at < size && data[at] != 13 && data[at] != 10) continue;
+        ShortString piece;
+        for (size_t k = start; k < at && k - start < size_t(ShortString::capacity); ++k)
+            piece.append(data[k]);
+        checkParseNumber(piece);
+        start = at + 1;
+    }
+    writeInputFile(settingsFileName, data, size);
+    expectedOutcome = anyValueIsBad(lines) ? Outcome::runError : Outcome::returns;
+    readSettings();
+    if (expectedOutcome != Outcome::returns) fail("readSettings accepted a bad value");
+    checkSettingsAgainst(lines);
+}
+
+// ---- (c) the text flow and glyph drawing on any text, settings and a generated font ----
+
+// The input: this header, then the bytes of "text.txt".
+//   0  lineSpacing, textTop, textBottom, columnLeft[8], columnRight[8]: 19 x 16 bits
+//  38  fontHeight, 32 bits (above 51 taken modulo 52: the loader refuses such fonts)
+//  42  width of code 32, width step from code to code, ink pattern, flags
+//  46  pen x (17 bits) and pen y (31 bits) for one more line drawn straight after the flow
+constexpr size_t flowHeaderSize = 54;
+constexpr uint8_t flagCode255HasWidth = 1;
+constexpr uint8_t flagWidthsFromText = 2; // widths taken from the text's first 224 bytes
+
+inline uint32_t littleEndian(const uint8_t* bytes, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// A font the loader could produce: widths 0 to 50, ink only in a glyph's rows and columns.
+inline void makeFont(const uint8_t* header, const uint8_t* text, size_t textSize) {
+    auto height = int32_t(littleEndian(header + 38, 4));
+    if (height > maxFontHeight) height %= maxFontHeight + 1;
+    stripFont.fontHeight = height;
+    const uint8_t flags = header[45];
+    const int lastCode = (flags & flagCode255HasWidth) != 0 ? 255 : 254;
+    for (int code = firstCellCode; code <= lastCode; ++code) {
+        const size_t k = size_t(code - firstCellCode);
+        const int width = (flags & flagWidthsFromText) != 0 && k < textSize
+                              ? text[k] % (cellSize + 1)
+                              : (header[42] + int(k) * header[43]) % (cellSize + 1);
+        stripFont.advanceWidth[code] = uint8_t(width);
+        const int rows = height < 1 ? 0 : height - 1 < cellSize ? height - 1 : cellSize;
+        GlyphCell& cell = stripFont.glyphCell[k];
+        for (int r = 0; r < rows; ++r)
+            for (int j = 0; j < width; ++j)
+                cell.ink[r][j] = uint8_t((code * 7 + r * 3 + j + header[44]) % 5 == 0);
+    }
+}
+
+inline void takeFlowSettings(const uint8_t* header) {
+    uint16_t values[19];
+    for (int i = 0; i < 19; ++i)
+        values[i] = uint16_t(littleEndian(header + 2 * i, 2));
+    settings.lineSpacing = values[0];
+    settings.textTop = values[1];
+    settings.textBottom = values[2];
+    for (int c = 0; c < columnCount; ++c) {
+        settings.columnLeft[c] = values[3 + c];
+        settings.columnRight[c] = values[11 + c];
+    }
+    for (int i = 0; i < 3; ++i) {
+        settings.backgroundColour[i] = 255;
+        settings.textColour[i] = 0;
+    }
+}
+
+inline int32_t widthOf(const ShortString& line) {
+    int32_t sum = 0;
+    for (int k = 1; k <= line.length; ++k)
+        sum += stripFont.advanceWidth[line.at(k)];
+    return sum;
+}
+
+// Every page of the run is in the output folder, whole.
+inline void checkPagesWritten() {
+    for (int32_t page = 1; page <= flowState.pageNumber; ++page) {
+        ShortString name;
+        composePageFileName(page, name);
+        char path[ShortString::capacity + 1];
+        name.copyTerminated(path);
+        struct stat status;
+        if (stat(path, &status) != 0) fail("a page file is missing");
+        if (status.st_size != off_t(pageFileSize)) fail("a page file is not whole");
+    }
+}
+
+inline void drawOneMoreLine(const uint8_t* header, const uint8_t* text, size_t textSize) {
+    flowState.penX = int32_t(littleEndian(header + 46, 4) & 0x1FFFF);
+    flowState.penY = int32_t(littleEndian(header + 50, 4) & 0x7FFFFFFF);
+    ShortString line;
+    for (size_t k = 0; k < textSize && k < size_t(ShortString::capacity); ++k)
+        line.append(text[k]);
+    const int32_t penX = flowState.penX;
+    const int32_t penY = flowState.penY;
+    drawLine(line);
+    if (flowState.penX != penX + widthOf(line)) fail("drawLine moved the pen by the wrong width");
+    if (flowState.penY != penY) fail("drawLine moved the pen down");
+}
+
+inline void flowTextFromBytes(const uint8_t* data, size_t size) {
+    if (size < flowHeaderSize) return;
+    clearPageRaster();
+    const uint8_t* header = data;
+    const uint8_t* text = data + flowHeaderSize;
+    const size_t textSize = size - flowHeaderSize;
+    takeFlowSettings(header);
+    makeFont(header, text, textSize);
+    writeInputFile("text.txt", text, textSize);
+    const int64_t firstLineBottom = int64_t(settings.textTop) + stripFont.fontHeight - 1;
+    expectedOutcome = firstLineBottom > settings.textBottom ? Outcome::runError : Outcome::returns;
+
+    requireRoomForALine();
+    if (expectedOutcome != Outcome::returns) fail("settings with no room for a line were taken");
+    startFlowState();
+    flowText();
+    writePage();
+    if (flowState.pendingWidth != uint16_t(widthOf(flowState.pendingLine)))
+        fail("pendingWidth differs from the widths of pendingLine");
+    checkPagesWritten();
+    drawOneMoreLine(header, text, textSize);
+}
+
+} // namespace fuzzing

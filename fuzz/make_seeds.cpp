@@ -1,0 +1,277 @@
+// Writes the seed corpora of the fuzz targets: small strip fonts, settings files made from the
+// converter's own default file, and flow inputs with default and hostile settings.
+//   veltrana_fuzz_seeds <folder>   makes <folder>/strip_font, settings_file and text_flow
+#include "fuzz/fuzz_entries.h"
+#include "settings/settings_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string folder;
+
+void writeSeed(const std::string& target, const std::string& name, const std::string& bytes) {
+    const std::string dir = folder + "/" + target;
+    mkdir(dir.c_str(), 0777);
+    std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+void put(std::string& out, size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        out[at + size_t(i)] = char(value >> (8 * i));
+}
+
+// A strip font: cells of the given widths, `height` rows with the marker row, glyph pixels
+// inked where ink(code, row, column) says, rows bottom first and padded.
+struct SeedFont {
+    std::vector<int> widths;
+    int32_t height = 3;
+    int trailing = 0; // marker-row pixels after the last marker
+    bool (*ink)(int code, int row, int column) = [](int code, int row, int column) {
+        return (code + row + column) % 3 == 0;
+    };
+
+    std::string file() const {
+        int width = trailing;
+        for (int w : widths)
+            width += w;
+        const int stride = (width + 3) / 4 * 4;
+        std::string out(54 + 4 * 256, '\0');
+        out[0] = 'B';
+        out[1] = 'M';
+        put(out, 10, uint32_t(out.size()), 4);
+        put(out, 14, 40, 4);
+        put(out, 18, uint32_t(width), 4);
+        put(out, 22, uint32_t(height), 4);
+        put(out, 26, 1, 2);
+        put(out, 28, 8, 2);
+        const int rows = height < 1 ? 1 : height;
+        for (int stored = 0; stored < rows; ++stored) {
+            std::string row(size_t(stride), '\0');
+            int x = 0;
+            for (size_t cell = 0; cell < widths.size(); ++cell)
+                for (int column = 1; column <= widths[cell]; ++column, ++x) {
+                    const bool marker = column == widths[cell];
+                    const bool inked = ink(32 + int(cell), height - stored, column);
+                    row[size_t(x)] =
+                        stored == 0 ? (marker ? 0 : char(255)) : (inked ? 0 : char(255));
+                }
+            for (int t = 0; t < trailing; ++t)
+                row[size_t(x++)] = char(255);
+            out += row;
+        }
+        put(out, 2, uint32_t(out.size()), 4);
+        return out;
+    }
+};
+
+void makeFontSeeds() {
+    SeedFont example; // the blank 3 wide, "!" 4 wide, 7 x 3
+    example.widths = {3, 4};
+    example.ink = [](int code, int, int column) { return code == 33 && column == 2; };
+    writeSeed("strip_font", "two-glyphs", example.file());
+    std::string shorter = example.file();
+    shorter.resize(shorter.size() - 2);
+    writeSeed("strip_font", "two-glyphs-short", shorter);
+
+    SeedFont uniform;
+    uniform.widths.assign(223, 2);
+    uniform.height = 5;
+    writeSeed("strip_font", "uniform-2x5", uniform.file());
+    uniform.widths.assign(224, 1); // code 255 too
+    uniform.height = 4;
+    writeSeed("strip_font", "with-code-255", uniform.file());
+    uniform.widths.assign(30, 5);
+    uniform.height = 16;
+    writeSeed("strip_font", "thirty-5x16", uniform.file());
+
+    SeedFont broken;
+    broken.widths = {1, 2, 3, 4, 5, 6};
+    broken.trailing = 3; // the cells do not cover the rows
+    broken.height = 6;
+    writeSeed("strip_font", "uncovered", broken.file());
+    broken.trailing = 0;
+    broken.height = -6; // a top-down image
+    writeSeed("strip_font", "top-down", broken.file());
+    broken.height = 1;
+    writeSeed("strip_font", "height-1", broken.file());
+    SeedFont widest;
+    widest.widths = {50, 1};
+    widest.height = 51;
+    writeSeed("strip_font", "widest-highest", widest.file());
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The default file as the converter writes it: readSettings in an empty folder creates it.
+std::string defaultSettingsFile() {
+    char pattern[] = "/tmp/veltrana-seeds-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::exit(1);
+    char previous[4096];
+    if (getcwd(previous, sizeof previous) == nullptr || chdir(pattern) != 0) std::exit(1);
+    readSettings();
+    const std::string bytes = readFile(settingsFileName);
+    std::remove(settingsFileName);
+    if (chdir(previous) != 0) std::exit(1);
+    rmdir(pattern);
+    return bytes;
+}
+
+std::vector<std::string> linesOf(const std::string& file) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < file.size()) {
+        const size_t end = file.find("\r\n", start);
+        lines.push_back(file.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, const std::string& end) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + end;
+    return out;
+}
+
+void makeSettingsSeeds() {
+    const std::string defaults = defaultSettingsFile();
+    const std::vector<std::string> lines = linesOf(defaults);
+    writeSeed("settings_file", "default", defaults);
+    writeSeed("settings_file", "cr-only", joined(lines, "\r"));
+    writeSeed("settings_file", "lf-only", joined(lines, "\n"));
+    writeSeed("settings_file", "no-last-line-end", defaults.substr(0, defaults.size() - 2));
+    const struct {
+        const char* name;
+        int line;
+        const char* value;
+    } edits[] = {
+        {"hex-spacing", 4, "$F"},        {"binary-colour", 6, "%11111111"},
+        {"tab-blank", 14, "\t 5"},       {"minus-one", 16, "-1"},
+        {"minimum", 18, "-2147483648"},  {"too-big", 27, "2147483648"},
+        {"trailing-blank", 4, "15 "},    {"empty-value", 34, ""},
+        {"sign-mark", 10, "-$FFFFFFFF"}, {"decimal-point", 28, "15.0"},
+        {"empty-font-name", 2, ""},
+    };
+    for (const auto& edit : edits) {
+        std::vector<std::string> changed = lines;
+        changed[size_t(edit.line - 1)] = edit.value;
+        writeSeed("settings_file", edit.name, joined(changed, "\r\n"));
+    }
+    std::vector<std::string> longName = lines;
+    longName[1] = std::string(300, 'n');
+    writeSeed("settings_file", "long-font-name", joined(longName, "\r\n"));
+}
+
+struct FlowHeader {
+    uint16_t lineSpacing = 15, textTop = 5, textBottom = 2294;
+    uint16_t left[8] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
+    uint16_t right[8] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
+    int32_t fontHeight = 16;
+    uint8_t width = 7, widthStep = 0, inkPattern = 0, flags = 0;
+    uint32_t penX = 100, penY = 200;
+
+    std::string bytes() const {
+        std::string out(fuzzing::flowHeaderSize, '\0');
+        put(out, 0, lineSpacing, 2);
+        put(out, 2, textTop, 2);
+        put(out, 4, textBottom, 2);
+        for (int c = 0; c < 8; ++c) {
+            put(out, size_t(6 + 2 * c), left[c], 2);
+            put(out, size_t(22 + 2 * c), right[c], 2);
+        }
+        put(out, 38, uint32_t(fontHeight), 4);
+        out[42] = char(width);
+        out[43] = char(widthStep);
+        out[44] = char(inkPattern);
+        out[45] = char(flags);
+        put(out, 46, penX, 4);
+        put(out, 50, penY, 4);
+        return out;
+    }
+};
+
+void makeFlowSeeds() {
+    const std::string prose = "The quick brown fox jumps over the lazy dog.\rA second paragraph "
+                              "follows\r\n with a line feed, a\ttab and \xFF\xE0\xE1.\r\r";
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "word" + std::to_string(i) + (i % 7 == 6 ? "\r" : " ");
+    FlowHeader normal;
+    writeSeed("text_flow", "default", normal.bytes() + prose);
+    writeSeed("text_flow", "words", normal.bytes() + words);
+    writeSeed("text_flow", "empty", normal.bytes());
+    writeSeed("text_flow", "long-word", normal.bytes() + std::string(200, 'm'));
+    writeSeed("text_flow", "tabs", normal.bytes() + std::string(300, '\t') + "x\rY");
+
+    FlowHeader hostile = normal;
+    hostile.lineSpacing = 0;
+    writeSeed("text_flow", "spacing-0", hostile.bytes() + prose);
+    hostile = normal;
+    for (int c = 0; c < 8; ++c)
+        hostile.right[c] = uint16_t(hostile.left[c] + 900); // columns past the page
+    hostile.left[7] = 3070;
+    writeSeed("text_flow", "past-right-edge", hostile.bytes() + words);
+    hostile = normal;
+    for (int c = 0; c < 8; ++c)
+        hostile.right[c] = uint16_t(hostile.left[c] - 10); // negative widths
+    writeSeed("text_flow", "negative-widths", hostile.bytes() + words);
+    hostile = normal;
+    hostile.textBottom = 65535; // past the page
+    hostile.lineSpacing = 700;
+    writeSeed("text_flow", "past-bottom", hostile.bytes() + words);
+    hostile = normal;
+    hostile.textTop = 2280;
+    hostile.textBottom = 2295;
+    hostile.lineSpacing = 1;
+    writeSeed("text_flow", "one-line-columns", hostile.bytes() + words);
+    hostile = normal;
+    hostile.textTop = 2290; // no line fits
+    writeSeed("text_flow", "no-room", hostile.bytes() + prose);
+    hostile = normal;
+    hostile.fontHeight = -20; // a top-down font
+    writeSeed("text_flow", "top-down-font", hostile.bytes() + prose);
+    hostile = normal;
+    hostile.fontHeight = 51;
+    hostile.width = 50;
+    hostile.flags = fuzzing::flagCode255HasWidth;
+    writeSeed("text_flow", "largest-cells", hostile.bytes() + prose + "\xFF\xFF");
+    hostile = normal;
+    hostile.width = 0;
+    hostile.widthStep = 3;
+    hostile.flags = fuzzing::flagWidthsFromText;
+    writeSeed("text_flow", "widths-from-text", hostile.bytes() + words);
+    hostile = normal;
+    hostile.penX = 3060;
+    hostile.penY = 2300;
+    writeSeed("text_flow", "pen-at-corner", hostile.bytes() + prose);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    folder = argv[1];
+    mkdir(folder.c_str(), 0777);
+    makeFontSeeds();
+    makeSettingsSeeds();
+    makeFlowSeeds();
+    return 0;
+}
