@@ -117,7 +117,9 @@ void loadStripFont() {
     if (widest > cellSize) refuseFont("a glyph may be at most 50 pixels wide", widest);
     const int64_t width = imageWidth;
     const auto padding = uint32_t(width % 4 == 0 ? 0 : 4 * (width / 4 + 1) - width);
-    for (int row = stripFont.fontHeight - 1; row >= 1; --row) {
+    // A top-down image gives a height of 1 or less, down to -2^31, and so no glyph row.
+    const int32_t glyphRows = stripFont.fontHeight > 1 ? stripFont.fontHeight - 1 : 0;
+    for (int row = glyphRows; row >= 1; --row) {
         skipBytes(padding);
         readGlyphRow(row);
     }
