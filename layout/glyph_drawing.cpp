@@ -31,7 +31,9 @@ void drawGlyph(const GlyphCell& cell, int32_t width, int32_t rowCount, int32_t l
 } // namespace
 
 void drawLine(ShortString line) {
-    const int32_t rowCount = smaller(stripFont.fontHeight - 1, cellSize);
+    // A font of height 1 or less (down to -2^31, from a top-down image) has no glyph row.
+    const int32_t rowCount =
+        stripFont.fontHeight > 1 ? smaller(stripFont.fontHeight - 1, cellSize) : 0;
     for (int k = 1; k <= line.length; ++k) {
         const uint8_t code = line.at(k);
         const int32_t width = stripFont.advanceWidth[code];

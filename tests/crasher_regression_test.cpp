@@ -23,6 +23,8 @@ struct Crasher {
 const Crasher crashers[] = {
     // A top-down font of height -2^31: "fontHeight - 1" overflowed in the loader.
     {"strip_font-height-minimum", 0, ""},
+    // The same font in the flow: drawLine overflowed on "fontHeight - 1" too.
+    {"text_flow-height-minimum", 0, ""},
 };
 
 Entry entryFor(const std::string& file) {
