@@ -15,8 +15,9 @@ namespace {
 
 TextFile text;
 
-int32_t bottomRowOfLineAt(int32_t penY) {
-    return penY + stripFont.fontHeight - 1;
+// In 64 bits: a top-down font may be -2^31 pixels high.
+int64_t bottomRowOfLineAt(int32_t penY) {
+    return int64_t(penY) + stripFont.fontHeight - 1;
 }
 
 bool textHasEnded() {
@@ -24,7 +25,7 @@ bool textHasEnded() {
 }
 
 bool lineFitsAtPen() {
-    return bottomRowOfLineAt(flowState.penY) <= int32_t(settings.textBottom);
+    return bottomRowOfLineAt(flowState.penY) <= settings.textBottom;
 }
 
 int32_t columnWidth() {
@@ -158,7 +159,7 @@ void moveToNextColumn() {
 } // namespace
 
 void requireRoomForALine() {
-    if (bottomRowOfLineAt(settings.textTop) <= int32_t(settings.textBottom)) return;
+    if (bottomRowOfLineAt(settings.textTop) <= settings.textBottom) return;
     ReportText detail;
     detail.text("no line fits between textTop ").decimal(settings.textTop);
     detail.text(" and textBottom ").decimal(settings.textBottom);

@@ -25,6 +25,8 @@ const Crasher crashers[] = {
     {"strip_font-height-minimum", 0, ""},
     // The same font in the flow: drawLine overflowed on "fontHeight - 1" too.
     {"text_flow-height-minimum", 0, ""},
+    // That font with textTop 0: the bottom test "penY + fontHeight - 1" overflowed.
+    {"text_flow-height-minimum-top-0", 0, ""},
 };
 
 Entry entryFor(const std::string& file) {
