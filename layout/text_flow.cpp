@@ -102,7 +102,10 @@ void carryOver() {
 
 void moveDownALine() {
     flowState.lineClosed = 0;
-    flowState.penY += settings.lineSpacing;
+    // Under a font of hugely negative height every line passes the bottom test, so the pen
+    // could go past the largest y; it stays there instead (such a font draws nothing).
+    const int64_t nextY = int64_t(flowState.penY) + settings.lineSpacing;
+    flowState.penY = nextY > INT32_MAX ? INT32_MAX : int32_t(nextY);
     flowState.penX = settings.columnLeft[flowState.column - 1];
 }
 

@@ -27,6 +27,9 @@ const Crasher crashers[] = {
     {"text_flow-height-minimum", 0, ""},
     // That font with textTop 0: the bottom test "penY + fontHeight - 1" overflowed.
     {"text_flow-height-minimum-top-0", 0, ""},
+    // That font, a line spacing of 65535 and 33000 lines, all of which pass the bottom test:
+    // penY overflowed after 32768 lines.
+    {"text_flow-pen-past-int32", 0, ""},
 };
 
 Entry entryFor(const std::string& file) {
