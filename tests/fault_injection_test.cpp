@@ -1,0 +1,354 @@
+// Failing disks and missing files, end to end against the real converter: a disk that fills up
+// (a small tmpfs, or a file-size limit) while pages or the settings are written, a start folder
+// that cannot be written (a read-only mount, which root cannot pass either), inputs missing or
+// replaced by folders, a read-only settings file; and processor faults that the handler reports.
+// After every failure the run must have ended with the report and exit code 4, kept every page
+// before the failing one whole, left the failing file as far as it got, and touched nothing else.
+#include "test_support.h"
+
+#include "fileio/run_end.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t pageFileBytes = 7078966;
+
+// Every name below the folder, with the bytes of each file ("/" marks a folder).
+using Tree = std::map<std::string, std::string>;
+
+void collectTree(const std::string& root, const std::string& prefix, Tree& tree) {
+    for (const std::string& name : listDirectory(root + prefix)) {
+        const std::string relative = prefix + name;
+        struct stat status;
+        if (lstat((root + relative).c_str(), &status) != 0) continue;
+        if (S_ISDIR(status.st_mode)) {
+            tree[relative + "/"] = "";
+            collectTree(root, relative + "/", tree);
+        } else {
+            tree[relative] = readWholeFile(root + relative);
+        }
+    }
+}
+
+Tree treeOf(const std::string& folder) {
+    Tree tree;
+    collectTree(folder + "/", "", tree);
+    return tree;
+}
+
+std::vector<std::string> namesOf(const Tree& tree) {
+    std::vector<std::string> names;
+    for (const auto& entry : tree)
+        names.push_back(entry.first);
+    return names;
+}
+
+// Three pages: 3000 one-line paragraphs at 152 lines a column, 8 columns a page.
+std::string threePageText() {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i) + " of the text\r\n";
+    return text;
+}
+
+void writeInputs(const std::string& folder, const std::string& text, bool withSettings = true) {
+    writeWholeFile(folder + "/TimesNewRoman13.mzf", uniformFont(7, 16).file());
+    writeWholeFile(folder + "/text.txt", text);
+    if (withSettings) writeWholeFile(folder + "/veltrana.ini", joinLines(defaultSettingsLines()));
+}
+
+// The converter in `folder` under a file-size limit, SIGXFSZ ignored, so that a write past the
+// limit stops short or fails with EFBIG, as on a full disk.
+RunResult runWithFileSizeLimit(const std::string& folder, rlim_t limit) {
+    int errorPipe[2];
+    if (pipe(errorPipe) != 0) return {-1, "pipe failed"};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(errorPipe[1], STDERR_FILENO);
+        close(errorPipe[0]);
+        close(errorPipe[1]);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit fileSize = {limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || chdir(folder.c_str()) != 0) _exit(127);
+        execl(VELTRANA_BINARY, VELTRANA_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errorPipe[1]);
+    std::string errors;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(errorPipe[0], chunk, sizeof chunk)) > 0)
+        errors.append(chunk, size_t(got));
+    close(errorPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), errors};
+}
+
+void expectReport(const RunResult& result, int code, const std::string& detail) {
+    EXPECT_EQ(result.exitCode, 4) << result.standardError;
+    if (!reportGoesToStandardError()) return;
+    const std::string head = "Error!\r\nRunError #" + std::to_string(code) + " at ";
+    const std::string tail = "\r\n" + detail + "\r\n";
+    const std::string& report = result.standardError;
+    EXPECT_TRUE(report.size() == head.size() + 8 + tail.size() && report.rfind(head, 0) == 0 &&
+                report.find_first_not_of("0123456789ABCDEF", head.size()) == head.size() + 8 &&
+                report.compare(head.size() + 8, tail.size(), tail) == 0)
+        << report;
+}
+
+// The test process moves into a mount namespace of its own, so that its mounts vanish with it
+// and are never seen outside; the converter it starts inherits the namespace.
+bool ownMountNamespace(std::string& why) {
+    static int state = 0; // 1 entered, -1 failed
+    static std::string failure;
+    if (state == 0) {
+        if (unshare(CLONE_NEWNS) != 0) {
+            failure = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+        } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            failure = std::string("making / private: ") + std::strerror(errno);
+        }
+        state = failure.empty() ? 1 : -1;
+    }
+    why = failure;
+    return state == 1;
+}
+
+// Runs each test beside a tmpfs that it mounts itself, at `disk`.
+class OnOwnDisk : public InTempDir {
+  protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        disk = directory + "/disk";
+        ASSERT_EQ(mkdir(disk.c_str(), 0777), 0);
+    }
+    void TearDown() override {
+        if (mounted) umount2(disk.c_str(), MNT_DETACH);
+        InTempDir::TearDown();
+    }
+    // False, with the reason, where this machine does not let the test mount.
+    bool mountDisk(const std::string& options, std::string& why) {
+        if (!ownMountNamespace(why)) return false;
+        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            why = "mount -t tmpfs -o " + options + ": " + std::strerror(errno);
+            return false;
+        }
+        mounted = true;
+        return true;
+    }
+    bool makeDiskReadOnly(std::string& why) {
+        if (mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0)
+            return true;
+        why = std::string("remounting read-only: ") + std::strerror(errno);
+        return false;
+    }
+    std::string disk;
+    bool mounted = false;
+};
+
+using FaultInjection = OnOwnDisk;
+using FaultInjectionDeathTest = InTempDir;
+
+} // namespace
+
+TEST_F(FaultInjection, DiskFullWhileWritingPagesKeepsEveryEarlierPageWhole) {
+    const std::string text = threePageText();
+    const std::string reference = directory + "/reference";
+    ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
+    writeInputs(reference, text);
+    ASSERT_EQ(runConverter(reference).exitCode, 0);
+    const Tree expected = treeOf(reference + "/100_PANA");
+    ASSERT_EQ(namesOf(expected),
+              (std::vector<std::string>{"P1000001.bmp", "P1000002.bmp", "P1000003.bmp"}));
+
+    // Room for the inputs, two pages and about half of the third.
+    const size_t size = 2 * pageFileBytes + pageFileBytes / 2 + text.size() + 256 * 1024;
+    std::string why;
+    if (!mountDisk("size=" + std::to_string(size), why)) GTEST_SKIP() << why;
+    writeInputs(disk, text);
+    const Tree before = treeOf(disk);
+
+    const RunResult result = runConverter(disk);
+    expectReport(result, 112, "cannot write page file \"P1000003.bmp\": disk full");
+
+    Tree after = treeOf(disk);
+    ASSERT_EQ(namesOf(after),
+              (std::vector<std::string>{"100_PANA/", "100_PANA/P1000001.bmp",
+                                        "100_PANA/P1000002.bmp", "100_PANA/P1000003.bmp",
+                                        "TimesNewRoman13.mzf", "text.txt", "veltrana.ini"}));
+    for (const auto& input : before)
+        EXPECT_TRUE(after[input.first] == input.second) << input.first << " was changed";
+    EXPECT_TRUE(after["100_PANA/P1000001.bmp"] == expected.at("P1000001.bmp"));
+    EXPECT_TRUE(after["100_PANA/P1000002.bmp"] == expected.at("P1000002.bmp"));
+    const std::string& broken = after["100_PANA/P1000003.bmp"];
+    EXPECT_GT(broken.size(), 1078u); // the header went out, then the pixels ran out of room
+    EXPECT_LT(broken.size(), pageFileBytes);
+    EXPECT_TRUE(expected.at("P1000003.bmp").compare(0, broken.size(), broken) == 0)
+        << "the broken page is not the start of the right page";
+}
+
+TEST_F(FaultInjection, FileSizeLimitCutsTheFileBeingWritten) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "runs the native converter only";
+    // Under a limit, the write that crosses it stops short (EFBIG follows): the run stops at
+    // the first file that grows past the limit and leaves it exactly as long as the limit.
+    const std::string reference = directory + "/reference";
+    ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
+    writeInputs(reference, "one short paragraph");
+    ASSERT_EQ(runConverter(reference).exitCode, 0);
+    const std::string defaults = joinLines(defaultSettingsLines());
+    const std::string page = readWholeFile(reference + "/100_PANA/P1000001.bmp");
+
+    const struct {
+        const char* what;
+        bool withSettings;
+        rlim_t limit;
+        const char* file; // the file cut, below the start folder
+        const char* detail;
+        const std::string* whole; // what the file would have held
+    } cases[] = {
+        {"page", true, 3 << 20, "100_PANA/P1000001.bmp",
+         "cannot write page file \"P1000001.bmp\": disk full", &page},
+        {"page header", true, 20, "100_PANA/P1000001.bmp",
+         "cannot write page file \"P1000001.bmp\": disk full", &page},
+        {"settings", false, 100, "veltrana.ini",
+         "cannot write settings file \"veltrana.ini\": disk full", &defaults},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = directory + "/" + c.what;
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        writeInputs(folder, "one short paragraph", c.withSettings);
+        const RunResult result = runWithFileSizeLimit(folder, c.limit);
+        expectReport(result, 112, c.detail);
+        const std::string cut = readWholeFile(folder + "/" + c.file);
+        EXPECT_EQ(cut.size(), c.limit);
+        EXPECT_TRUE(c.whole->compare(0, cut.size(), cut) == 0);
+        EXPECT_EQ(listDirectory(folder).size(), c.withSettings ? 4u : 3u);
+    }
+}
+
+TEST_F(FaultInjection, ReadOnlyStartFolderEndsTheRunAndChangesNothing) {
+    std::string why;
+    if (!mountDisk("size=8m", why)) GTEST_SKIP() << why;
+    const std::string withSettings = disk + "/with-settings";
+    const std::string withoutSettings = disk + "/without-settings";
+    ASSERT_EQ(mkdir(withSettings.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(withoutSettings.c_str(), 0777), 0);
+    writeInputs(withSettings, "some text");
+    writeInputs(withoutSettings, "some text", false);
+    if (!makeDiskReadOnly(why)) GTEST_SKIP() << why;
+    const Tree before = treeOf(disk);
+
+    expectReport(runConverter(withSettings), 5,
+                 "no free output folder from \"100_PANA\" to \"998_PANA\" could be made");
+    expectReport(runConverter(withoutSettings), 5,
+                 "cannot create settings file \"veltrana.ini\": access denied");
+    EXPECT_TRUE(treeOf(disk) == before);
+}
+
+TEST_F(FaultInjection, MissingInputsOrFoldersInTheirPlaceChangeNothing) {
+    const struct {
+        const char* name;
+        bool folder; // a folder of that name in its place, else nothing
+        int code;
+        const char* detail;
+    } cases[] = {
+        {"text.txt", false, 2, "cannot open text file \"text.txt\": file not found"},
+        {"text.txt", true, 5, "cannot open text file \"text.txt\": access denied"},
+        {"TimesNewRoman13.mzf", false, 2,
+         "cannot open font file \"TimesNewRoman13.mzf\": file not found"},
+        {"TimesNewRoman13.mzf", true, 5,
+         "cannot open font file \"TimesNewRoman13.mzf\": access denied"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.folder ? " as a folder" : " missing"));
+        const std::string folder = directory + "/case" + std::to_string(n++);
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        writeInputs(folder, "some text");
+        ASSERT_EQ(remove((folder + "/" + c.name).c_str()), 0);
+        if (c.folder) {
+            ASSERT_EQ(mkdir((folder + "/" + c.name).c_str(), 0777), 0);
+        }
+        const Tree before = treeOf(folder);
+        expectReport(runConverter(folder), c.code, c.detail);
+        EXPECT_TRUE(treeOf(folder) == before);
+    }
+}
+
+TEST_F(FaultInjection, ReadOnlySettingsFileIsReadNormally) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines[3] = "20"; // a line spacing of its own, to show the file was read
+    writeInputs(directory, "first paragraph\rsecond paragraph");
+    writeWholeFile("veltrana.ini", joinLines(lines));
+    ASSERT_EQ(chmod("veltrana.ini", 0444), 0);
+    const RunResult result = runConverter(directory);
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(readWholeFile("veltrana.ini"), joinLines(lines));
+    const std::string page = readWholeFile("100_PANA/P1000001.bmp");
+    ASSERT_EQ(page.size(), pageFileBytes);
+    // The second line starts 20 rows below the first, not 15: the first letters of both lines
+    // stand at x = 5 + 14 (the indent), with glyph rows from y = 5 and from y = 25.
+    auto inkAt = [&page](int x, int y) { return page[1078 + size_t(2303 - y) * 3072 + x] == 1; };
+    EXPECT_TRUE(inkAt(19, 5));
+    EXPECT_TRUE(inkAt(19, 25));
+    EXPECT_FALSE(inkAt(19, 20));
+}
+
+namespace {
+
+[[noreturn]] void busError() {
+    startRun();
+    char name[] = "/tmp/veltrana-bus-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0 || ftruncate(fd, 4096) != 0) _exit(1);
+    auto* bytes =
+        static_cast<volatile char*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    unlink(name);
+    if (bytes == MAP_FAILED) _exit(1);
+    bytes[5000] = 1; // past the end of the mapped file
+    _exit(1);
+}
+
+volatile char sink;
+volatile bool deeper = true; // never cleared; hides the endless recursion from the compiler
+
+__attribute__((noinline)) int recurse(int depth) {
+    volatile char frame[512];
+    frame[0] = char(depth);
+    sink = frame[0];
+    return deeper ? recurse(depth + 1) + frame[depth % 512] : 0;
+}
+
+[[noreturn]] void stackOverflow() {
+    startRun();
+    rlimit stack = {1 << 20, 1 << 20}; // a smaller stack fails sooner
+    setrlimit(RLIMIT_STACK, &stack);
+    sink = char(recurse(0));
+    _exit(1);
+}
+
+} // namespace
+
+TEST_F(FaultInjectionDeathTest, BusErrorAndStackOverflowAreReported) {
+#ifdef VELTRANA_SANITIZED
+    GTEST_SKIP() << "the sanitizers catch these faults themselves, before the fault handler";
+#endif
+    const std::string report = "^Error!\r\nRunError #";
+    EXPECT_EXIT(busError(), testing::ExitedWithCode(4),
+                report + "216 at [0-9A-F]{8}\r\nprocessor fault: access violation\r\n$");
+    EXPECT_EXIT(stackOverflow(), testing::ExitedWithCode(4),
+                report + "202 at [0-9A-F]{8}\r\nprocessor fault: stack overflow\r\n$");
+}
