@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +284,54 @@ inline void takeFlowSettings(const uint8_t* header) {
     }
 }
 
+// The lines the flow hands to drawLine, where the build lets the entry see them: the fuzz
+// build wraps drawLine at link time and records each call here. Elsewhere nothing is recorded
+// and the checks that need the lines are left out.
+struct DrawnLine {
+    int32_t penX;
+    int32_t penY;
+    uint8_t column;
+    ShortString text;
+};
+constexpr int maxDrawnLines = 8192;
+inline DrawnLine drawnLines[maxDrawnLines];
+inline int drawnLineCount = 0;
+inline bool drawnLinesVisible = false; // the build records them
+inline bool recordingDrawnLines = false;
+
+inline void recordDrawnLine(const ShortString& text) {
+    if (!recordingDrawnLines) return;
+    if (drawnLineCount < maxDrawnLines)
+        drawnLines[drawnLineCount] = {flowState.penX, flowState.penY, flowState.column, text};
+    ++drawnLineCount;
+}
+
+inline bool isBare(const ShortString& line) {
+    return line.length == 0 || line.equals("  ");
+}
+
+// Every byte of the text is drawn once and in order, each paragraph behind its two-blank
+// indent; every line starts at its column's left edge and passes the bottom test, but for a
+// bare last one.
+inline void checkDrawnLines(const uint8_t* text, size_t textSize) {
+    if (!drawnLinesVisible || drawnLineCount > maxDrawnLines) return;
+    std::string expected = textSize == 0 ? "" : "  "; // an empty text draws nothing at all
+    for (size_t k = 0; k < textSize; ++k)
+        expected += text[k] == 13 ? std::string("  ") : std::string(1, char(text[k]));
+    std::string drawn;
+    for (int i = 0; i < drawnLineCount; ++i) {
+        const DrawnLine& line = drawnLines[i];
+        drawn.append(reinterpret_cast<const char*>(line.text.bytes), line.text.length);
+        if (line.column < 1 || line.column > columnCount) fail("a line in no column");
+        if (line.penX != settings.columnLeft[line.column - 1])
+            fail("a line does not start at its column's left edge");
+        const bool fits = int64_t(line.penY) + stripFont.fontHeight - 1 <= settings.textBottom;
+        if (!fits && !(i == drawnLineCount - 1 && isBare(line.text)))
+            fail("a line was placed below the bottom of its column");
+    }
+    if (drawn != expected) fail("the drawn lines are not the text");
+}
+
 inline int32_t widthOf(const ShortString& line) {
     int32_t sum = 0;
     for (int k = 1; k <= line.length; ++k)
@@ -319,6 +368,7 @@ inline void drawOneMoreLine(const uint8_t* header, const uint8_t* text, size_t t
 inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     if (size < flowHeaderSize) return;
     clearPageRaster();
+    recordingDrawnLines = false;
     const uint8_t* header = data;
     const uint8_t* text = data + flowHeaderSize;
     const size_t textSize = size - flowHeaderSize;
@@ -331,8 +381,12 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     requireRoomForALine();
     if (expectedOutcome != Outcome::returns) fail("settings with no room for a line were taken");
     startFlowState();
+    drawnLineCount = 0;
+    recordingDrawnLines = true;
     flowText();
+    recordingDrawnLines = false;
     writePage();
+    checkDrawnLines(text, textSize);
     if (flowState.pendingWidth != uint16_t(widthOf(flowState.pendingLine)))
         fail("pendingWidth differs from the widths of pendingLine");
     checkPagesWritten();

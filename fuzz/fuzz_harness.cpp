@@ -113,6 +113,15 @@ void compareWithExpectedEnd(bool ended, int exitCode) {
 
 } // namespace
 
+// Every call of drawLine outside glyph_drawing.cpp comes here first: the targets link with
+// --wrap for it, so the flow's entry can see the lines it draws.
+extern "C" void __real__Z8drawLine11ShortString(ShortString line);
+extern "C" void __wrap__Z8drawLine11ShortString(ShortString line) {
+    fuzzing::recordDrawnLine(line);
+    __real__Z8drawLine11ShortString(line);
+}
+static const bool linesVisible = (fuzzing::drawnLinesVisible = true);
+
 // The fuzz build's end of a run: back to runFuzzInput.
 [[noreturn]] void platform::endProcess(int exitCode) {
     if (!runInProgress) _exit(exitCode);
