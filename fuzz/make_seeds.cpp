@@ -86,9 +86,16 @@ void makeFontSeeds() {
     uniform.widths.assign(223, 2);
     uniform.height = 5;
     writeSeed("strip_font", "uniform-2x5", uniform.file());
+    std::string cut = uniform.file(); // ends with the marker row, before its padding,
+                                      // which is then passed by a seek
+    cut.resize(1078 + 223 * 2);
+    writeSeed("strip_font", "cut-after-marker-row", cut);
     uniform.widths.assign(224, 1); // code 255 too
     uniform.height = 4;
     writeSeed("strip_font", "with-code-255", uniform.file());
+    uniform.widths.assign(223, 5);
+    uniform.height = 20; // more pixel data than the loader's 16 KiB buffer
+    writeSeed("strip_font", "uniform-5x20", uniform.file());
     uniform.widths.assign(30, 5);
     uniform.height = 16;
     writeSeed("strip_font", "thirty-5x16", uniform.file());
@@ -239,6 +246,16 @@ void makeFlowSeeds() {
     hostile.textBottom = 2295;
     hostile.lineSpacing = 1;
     writeSeed("text_flow", "one-line-columns", hostile.bytes() + words);
+    std::string manyWords;
+    for (int i = 0; i < 200; ++i)
+        manyWords += "w" + std::to_string(i) + (i % 11 == 10 ? "\r" : " ");
+    writeSeed("text_flow", "one-line-columns-pages", hostile.bytes() + manyWords);
+    hostile = normal;
+    hostile.textTop = 0;
+    hostile.textBottom = 60; // four lines a column
+    for (int c = 0; c < 8; ++c)
+        hostile.right[c] = uint16_t(hostile.left[c] + 49); // seven glyphs a line
+    writeSeed("text_flow", "small-columns-pages", hostile.bytes() + manyWords);
     hostile = normal;
     hostile.textTop = 2290; // no line fits
     writeSeed("text_flow", "no-room", hostile.bytes() + prose);
