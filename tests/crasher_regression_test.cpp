@@ -1,6 +1,6 @@
 // Every input in tests/crashers once crashed a fuzz target or broke one of its checks. Each is
 // replayed here through the entry of the target that found it, in a child process, and must
-// end the way a run of the mended converter ends on it: by going on to the end (the child then
+// end the way a run of the fixed converter ends on it: by going on to the end (the child then
 // exits 0) or with the run-error report (exit code 4). A crash, a sanitizer report or a failed
 // check ends the child any other way.
 #include "test_support.h"
