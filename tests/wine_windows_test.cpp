@@ -160,17 +160,21 @@ TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
         const char* what;
         bool font, text;
         const char* folderInstead; // a folder where this file should be
-        int settingsLine;          // 1-based line of the settings file to spoil, 0 for none
+        int settingsLine;          // 1-based line of the settings file to set, 0 for none
+        const char* settingsValue;
         int32_t code;
         const char* detail;
         bool ioFailure; // located in the I/O check
     } cases[] = {
-        {"missing font", false, true, nullptr, 0, 2,
+        {"missing font", false, true, nullptr, 0, "", 2,
          "cannot open font file \"TimesNewRoman13.mzf\": file not found", true},
-        {"missing text", true, false, nullptr, 0, 2, "\"text.txt\": file not found", true},
-        {"settings folder", true, true, "veltrana.ini", 0, 5, "\"veltrana.ini\"", true},
-        {"text folder", true, true, "text.txt", 0, 5, "\"text.txt\"", true},
-        {"bad setting", true, true, nullptr, 4, 106, "\"veltrana.ini\", line 4", false},
+        {"missing text", true, false, nullptr, 0, "", 2, "\"text.txt\": file not found", true},
+        {"settings folder", true, true, "veltrana.ini", 0, "", 5, "\"veltrana.ini\"", true},
+        {"text folder", true, true, "text.txt", 0, "", 5, "\"text.txt\"", true},
+        {"bad setting", true, true, nullptr, 4, "15 x", 106, "\"veltrana.ini\", line 4", false},
+        // A name no Windows file may have: the system's own code comes through.
+        {"invalid font name", true, true, nullptr, 2, "x?y.mzf", 123,
+         "cannot open font file \"x?y.mzf\": not a valid file name", true},
     };
     std::string ioLocation;
     for (const auto& c : cases) {
@@ -186,7 +190,7 @@ TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
         std::string settings;
         if (c.settingsLine > 0) {
             std::vector<std::string> lines = defaultSettingsLines();
-            lines[size_t(c.settingsLine - 1)] += " x";
+            lines[size_t(c.settingsLine - 1)] = c.settingsValue;
             settings = joinLines(lines);
             writeWholeFile(dir + "/veltrana.ini", settings);
         }
