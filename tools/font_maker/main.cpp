@@ -44,7 +44,11 @@ int main(int argc, char** argv) {
     if (problem.empty())
         problem = renderStrip(
             {options.fontPath.c_str(), options.pixelSize, options.mode, options.threshold});
-    if (problem.empty()) problem = checkStripLimits();
+    if (problem.empty()) {
+        problem = checkStripLimits();
+        if (!problem.empty())
+            problem = "at size " + std::to_string(options.pixelSize) + ": " + problem;
+    }
     if (problem.empty()) problem = writeFileAtomically(options.outputPath, stripImage());
     if (!problem.empty()) return fail(problem);
     reportMade(options);
