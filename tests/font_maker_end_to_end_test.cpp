@@ -194,6 +194,26 @@ TEST_F(FontMaker, EveryRenderModeInksTheGlyphs) {
     }
 }
 
+TEST_F(FontMaker, CharactersTheFontLacksGetItsReplacementGlyph) {
+    REQUIRE_SERIF_FONT(font);
+    if (!isKnownSerifFont(font)) GTEST_SKIP() << font << " may have Arabic letters";
+    // Liberation Serif and DejaVu Serif have no Arabic: alef and beh show the same box.
+    const MakerResult made = runFontMaker(directory, {"-c", "ISO-8859-6", "-o", "f.mzf", font});
+    ASSERT_EQ(made.exitCode, 0) << made.standardError;
+    loadFont("f.mzf");
+    const uint8_t alef = 0xC7, beh = 0xC8;
+    ASSERT_GT(inkRowsOf(alef).top, 0);
+    ASSERT_EQ(stripFont.advanceWidth[alef], stripFont.advanceWidth[beh]);
+    for (int row = 1; row < stripFont.fontHeight; ++row)
+        for (int x = 0; x < stripFont.advanceWidth[alef]; ++x)
+            EXPECT_EQ(cellOf(alef).ink[row - 1][x], cellOf(beh).ink[row - 1][x]);
+    // Its bytes 0x80 to 0x9F are control codes, and 0xA1 is undefined: narrow empty cells.
+    for (int code : {0x80, 0x9F, 0xA1}) {
+        EXPECT_EQ(stripFont.advanceWidth[code], 1) << code;
+        EXPECT_EQ(inkRowsOf(uint8_t(code)).top, 0) << code;
+    }
+}
+
 TEST_F(FontMaker, MadeFontSetsTwoPagesOfTextInsideTheColumns) {
     REQUIRE_SERIF_FONT(font);
     const MakerResult made = runFontMaker(directory, {"--codepage", "CP1251", font});
