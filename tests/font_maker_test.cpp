@@ -139,7 +139,7 @@ TEST_F(MadeStripImage, LimitsOfACell) {
              inkBlock('B', -10, -10, 1, 1);
          },
          "the glyphs reach from 40 pixels above the baseline to 11 below it, 52 rows with the "
-         "marker row; a strip font holds at most 51",
+         "marker row; a strip font has at most 51 rows",
          0},
         {"a cell 50 wide", [] { cellFor('W').width = 50; }, "", 2},
         {"a cell 51 wide", [] { cellFor('W').width = 51; },

@@ -108,8 +108,8 @@ std::string checkStripLimits() {
         return "the glyphs reach from " + std::to_string(canvasBaseline - extent.top) +
                " pixels above the baseline to " +
                std::to_string(extent.bottom + 1 - canvasBaseline) + " below it, " +
-               std::to_string(height) + " rows with the marker row; a strip font holds at most " +
-               std::to_string(maxFontHeight);
+               std::to_string(height) + " rows with the marker row; a strip font has at most " +
+               std::to_string(maxFontHeight) + " rows";
     return "";
 }
 
