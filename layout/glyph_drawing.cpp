@@ -31,7 +31,8 @@ void drawGlyph(const GlyphCell& cell, int32_t width, int32_t rowCount, int32_t l
 } // namespace
 
 void drawLine(ShortString line) {
-    const int32_t rowCount = smaller(stripFont.fontHeight - 1, cellSize);
+    const int32_t height = stripFont.fontHeight; // as read: may lie far below zero
+    const int32_t rowCount = height <= 1 ? 0 : smaller(height - 1, cellSize);
     for (int k = 1; k <= line.length; ++k) {
         const uint8_t code = line.at(k);
         const int32_t width = stripFont.advanceWidth[code];
