@@ -65,7 +65,7 @@ int32_t readHeaderField(BlockFile& file) {
 [[noreturn]] void refuseFont(const char* limit, int64_t value) {
     ReportText detail;
     detail.text("font file \"");
-    detail.bytes(settings.fontFileName.bytes, settings.fontFileName.length);
+    detail.shown(settings.fontFileName.bytes, settings.fontFileName.length);
     detail.text("\": ").text(limit).text(" (it has ").decimal(value).text(")");
     failRun(codeFontTooLarge, detail.terminated());
 }
