@@ -80,9 +80,12 @@ int32_t widthOf(const std::string& text) {
     return width;
 }
 
-// Lines of the benchmark text filled word by word to the width of the first column.
+int32_t columnWidth(size_t column) {
+    return int32_t(settings.columnRight[column]) - settings.columnLeft[column] + 1;
+}
+
+// Lines of the benchmark text filled word by word to the width of the column they go into.
 std::vector<ShortString> pageOfLines() {
-    const int32_t columnWidth = int32_t(settings.columnRight[0]) - settings.columnLeft[0] + 1;
     const std::string text = benchText(400 * 1000);
     std::vector<ShortString> lines;
     std::string line;
@@ -99,7 +102,8 @@ std::vector<ShortString> pageOfLines() {
         if (byte == '\r' || byte == '\n') continue;
         word += byte;
         if (byte != ' ') continue;
-        if (widthOf(line + word) > columnWidth || line.size() + word.size() > 255) place();
+        const int32_t width = columnWidth(lines.size() / linesPerColumn);
+        if (widthOf(line + word) > width || line.size() + word.size() > 255) place();
         line += word;
         word.clear();
     }

@@ -103,13 +103,14 @@ bool rowHasInk(const uint8_t* row, int width) {
 
 // Where each cell's ink lies, within its width, so that drawing can pass over blank rows.
 void findInkRows() {
+    const int rows = stripFont.fontHeight < 1 ? 0 : stripFont.fontHeight - 1; // loaded rows
     for (int code = firstCellCode; code <= 255; ++code) {
         const GlyphCell& cell = cellOf(uint8_t(code));
         const int width = stripFont.advanceWidth[code]; // at most cellSize once loaded
         int first = 0;
-        while (first < cellSize && !rowHasInk(cell.ink[first], width))
+        while (first < rows && !rowHasInk(cell.ink[first], width))
             ++first;
-        int end = cellSize;
+        int end = rows;
         while (end > first && !rowHasInk(cell.ink[end - 1], width))
             --end;
         stripFont.inkRows[code - firstCellCode] = {uint8_t(first), uint8_t(end)};
