@@ -25,30 +25,21 @@ template <typename Word> inline void store(uint8_t* bytes, Word word) {
     std::memcpy(bytes, &word, sizeof word);
 }
 
-// The part of a glyph that lands inside the page: `count` columns from `firstColumn` of its
-// cell and rows `firstRow` to `endRow` - 1, whose top-left pixel is `pixels`.
-struct GlyphBox {
-    const GlyphCell* cell;
-    int32_t firstColumn;
-    int32_t count;
-    int32_t firstRow;
-    int32_t endRow;
-    uint8_t* pixels;
-};
-
 inline uint8_t* pageRowBelow(uint8_t* pixels, int32_t rows) {
     return pixels - std::ptrdiff_t(rows) * pageWidth; // the raster holds the bottom row first
 }
 
-// ORs a box of 2 to 2 x sizeof(Word) columns onto the page with two words a row, the second
-// flush with the right edge and overlapping the first where the box is narrower; ORing the
-// overlap twice changes nothing, and no byte outside the box is read or written. Both words of
-// a row are read before either is stored, so that no read has to wait for an overlapping store.
-template <typename Word> void orNarrowBox(const GlyphBox& box) {
-    const int32_t last = box.count - int32_t(sizeof(Word));
-    const uint8_t* ink = &box.cell->ink[box.firstRow][box.firstColumn];
-    uint8_t* pixels = box.pixels;
-    for (int32_t r = box.firstRow; r < box.endRow; ++r) {
+// Each orRows procedure ORs `rows` rows of `count` cell bytes, starting at `ink` in the cell,
+// onto the page from `pixels` down, and reads or writes no byte outside that box.
+
+// 2 to 2 x sizeof(Word) columns, with two words a row: the second lies flush with the right
+// edge and overlaps the first where the box is narrower, and ORing the overlap twice changes
+// nothing. Both words of a row are read before either is stored, so that no read has to wait
+// for a store that it overlaps.
+template <typename Word>
+void orNarrowRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
+    const int32_t last = count - int32_t(sizeof(Word));
+    for (int32_t r = 0; r < rows; ++r) {
         const Word left = load<Word>(pixels) | load<Word>(ink);
         const Word right = load<Word>(pixels + last) | load<Word>(ink + last);
         store<Word>(pixels, left);
@@ -58,64 +49,78 @@ template <typename Word> void orNarrowBox(const GlyphBox& box) {
     }
 }
 
-// Wider boxes, row by row and eight columns at a time, the last eight flush with the right edge.
-void orWideBox(const GlyphBox& box) {
-    const int32_t last = box.count - 8;
-    for (int32_t r = box.firstRow; r < box.endRow; ++r) {
-        uint8_t* pixels = pageRowBelow(box.pixels, r - box.firstRow);
-        const uint8_t* ink = &box.cell->ink[r][box.firstColumn];
+// Wider boxes, eight columns at a time, the last eight flush with the right edge.
+void orWideRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
+    const int32_t last = count - 8;
+    for (int32_t r = 0; r < rows; ++r) {
         const uint64_t tail = load<uint64_t>(pixels + last) | load<uint64_t>(ink + last);
         for (int32_t j = 0; j < last; j += 8)
             store<uint64_t>(pixels + j, load<uint64_t>(pixels + j) | load<uint64_t>(ink + j));
         store<uint64_t>(pixels + last, tail);
+        pixels = pageRowBelow(pixels, 1);
+        ink += cellSize;
     }
 }
 
-void orSingleColumn(const GlyphBox& box) {
-    for (int32_t r = box.firstRow; r < box.endRow; ++r)
-        *pageRowBelow(box.pixels, r - box.firstRow) |= box.cell->ink[r][box.firstColumn];
+void orSingleColumn(uint8_t* pixels, const uint8_t* ink, int32_t rows) {
+    for (int32_t r = 0; r < rows; ++r) {
+        *pixels |= *ink;
+        pixels = pageRowBelow(pixels, 1);
+        ink += cellSize;
+    }
 }
 
-void orBox(const GlyphBox& box) {
-    if (box.count > 16)
-        orWideBox(box);
-    else if (box.count > 8)
-        orNarrowBox<uint64_t>(box);
-    else if (box.count > 4)
-        orNarrowBox<uint32_t>(box);
-    else if (box.count > 1)
-        orNarrowBox<uint16_t>(box);
+void orRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
+    if (count > 16)
+        orWideRows(pixels, ink, count, rows);
+    else if (count > 8)
+        orNarrowRows<uint64_t>(pixels, ink, count, rows);
+    else if (count > 4)
+        orNarrowRows<uint32_t>(pixels, ink, count, rows);
+    else if (count > 1)
+        orNarrowRows<uint16_t>(pixels, ink, count, rows);
     else
-        orSingleColumn(box);
+        orSingleColumn(pixels, ink, rows);
 }
 
-// The glyph's ink rows among rows 0 to rowCount - 1, at (left, top), clipped to the page.
-void drawGlyph(uint8_t code, int32_t width, int32_t rowCount, int32_t left, int32_t top) {
-    GlyphBox box;
-    box.cell = &cellOf(code);
-    box.firstColumn = larger(0, -left);
-    box.count = smaller(width, pageWidth - left) - box.firstColumn;
-    box.firstRow = larger(0, -top);
-    box.endRow = smaller(rowCount, pageHeight - top);
-    if (stripFont.inkRowsFound) {
-        const InkRows& ink = stripFont.inkRows[code - firstCellCode];
-        box.firstRow = larger(box.firstRow, ink.first);
-        box.endRow = smaller(box.endRow, ink.end);
+// The rows of the glyph that may hold ink, among rows 0 to rowCount - 1.
+InkRows inkRowsOf(uint8_t code, int32_t rowCount) {
+    if (!stripFont.inkRowsFound) return {0, uint8_t(rowCount)};
+    const InkRows rows = stripFont.inkRows[code - firstCellCode];
+    return {rows.first, uint8_t(smaller(rows.end, rowCount))};
+}
+
+// The glyph's ink rows at (left, top), clipped to the page. `inside` tells that the line's
+// rows lie inside the page, so that only the right edge needs a test.
+void drawGlyph(uint8_t code, int32_t width, int32_t rowCount, int32_t left, int32_t top,
+               bool inside) {
+    const InkRows rows = inkRowsOf(code, rowCount);
+    int32_t firstRow = rows.first;
+    int32_t endRow = rows.end;
+    int32_t firstColumn = 0;
+    int32_t count = width;
+    if (!inside || left + width > pageWidth) {
+        firstColumn = larger(0, -left);
+        count = smaller(width, pageWidth - left) - firstColumn;
+        firstRow = larger(firstRow, -top);
+        endRow = smaller(endRow, pageHeight - top);
     }
-    if (box.count <= 0 || box.endRow <= box.firstRow) return;
-    box.pixels = &pageRaster.pixels[rasterIndex(left + box.firstColumn, top + box.firstRow)];
-    orBox(box);
+    if (count <= 0 || endRow <= firstRow) return;
+    orRows(&pageRaster.pixels[rasterIndex(left + firstColumn, top + firstRow)],
+           &cellOf(code).ink[firstRow][firstColumn], count, endRow - firstRow);
 }
 
 } // namespace
 
 void drawLine(ShortString line) {
     const int32_t rowCount = smaller(stripFont.fontHeight - 1, cellSize);
+    const int32_t top = flowState.penY;
+    const bool inside = flowState.penX >= 0 && top >= 0 && top <= pageHeight - rowCount;
     for (int k = 1; k <= line.length; ++k) {
         const uint8_t code = line.at(k);
         const int32_t width = stripFont.advanceWidth[code];
         if (code >= firstCellCode && rowCount > 0)
-            drawGlyph(code, smaller(width, cellSize), rowCount, flowState.penX, flowState.penY);
+            drawGlyph(code, smaller(width, cellSize), rowCount, flowState.penX, top, inside);
         flowState.penX += width;
     }
 }
