@@ -70,6 +70,18 @@ void orSingleColumn(uint8_t* pixels, const uint8_t* ink, int32_t rows) {
     }
 }
 
+// At most 8 columns with one word a row; the word reaches past the box into the glyph to the
+// right, whose bytes it ORs with 0 and so leaves as they are. The caller keeps the word inside
+// the page row and the cell row.
+void orMaskedRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
+    const uint64_t mask = count == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1;
+    for (int32_t r = 0; r < rows; ++r) {
+        store<uint64_t>(pixels, load<uint64_t>(pixels) | (load<uint64_t>(ink) & mask));
+        pixels = pageRowBelow(pixels, 1);
+        ink += cellSize;
+    }
+}
+
 void orRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
     if (count > 16)
         orWideRows(pixels, ink, count, rows);
@@ -110,12 +122,49 @@ void drawGlyph(uint8_t code, int32_t width, int32_t rowCount, int32_t left, int3
            &cellOf(code).ink[firstRow][firstColumn], count, endRow - firstRow);
 }
 
+// The common case: every row of the line lies inside the page and the loader found the ink
+// rows. The glyphs at odd positions go first and those at even ones after them, so that a word
+// that reaches into the next glyph has long been stored when that glyph reads it. A glyph near
+// the right edge goes the long way.
+void drawLineInsideRows(const ShortString& line, int32_t rowCount) {
+    const int32_t top = flowState.penY;
+    uint8_t* const topRow = &pageRaster.pixels[rasterIndex(0, top)];
+    const int32_t start = flowState.penX;
+    int32_t penX = start;
+    for (int pass = 1; pass >= 0; --pass) {
+        penX = start;
+        for (int k = 1; k <= line.length; ++k) {
+            const uint8_t code = line.at(k);
+            const int32_t width = smaller(stripFont.advanceWidth[code], cellSize);
+            const int32_t left = penX;
+            penX += stripFont.advanceWidth[code];
+            if ((k & 1) != pass || code < firstCellCode) continue;
+            const InkRows rows = stripFont.inkRows[code - firstCellCode];
+            const int32_t endRow = smaller(rows.end, rowCount);
+            if (endRow <= rows.first || width == 0) continue;
+            uint8_t* const pixels = pageRowBelow(topRow + left, rows.first);
+            const uint8_t* const ink = cellOf(code).ink[rows.first];
+            if (width <= 8 && left + 8 <= pageWidth)
+                orMaskedRows(pixels, ink, width, endRow - rows.first);
+            else if (left + width <= pageWidth)
+                orRows(pixels, ink, width, endRow - rows.first);
+            else
+                drawGlyph(code, width, rowCount, left, top, false);
+        }
+    }
+    flowState.penX = penX;
+}
+
 } // namespace
 
 void drawLine(ShortString line) {
     const int32_t rowCount = smaller(stripFont.fontHeight - 1, cellSize);
     const int32_t top = flowState.penY;
     const bool inside = flowState.penX >= 0 && top >= 0 && top <= pageHeight - rowCount;
+    if (inside && rowCount > 0 && stripFont.inkRowsFound) {
+        drawLineInsideRows(line, rowCount);
+        return;
+    }
     for (int k = 1; k <= line.length; ++k) {
         const uint8_t code = line.at(k);
         const int32_t width = stripFont.advanceWidth[code];
