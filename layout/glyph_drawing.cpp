@@ -158,7 +158,8 @@ void drawLineInsideRows(const ShortString& line, int32_t rowCount) {
 } // namespace
 
 void drawLine(ShortString line) {
-    const int32_t rowCount = smaller(stripFont.fontHeight - 1, cellSize);
+    const int32_t height = stripFont.fontHeight; // as read: may lie far below zero
+    const int32_t rowCount = height <= 1 ? 0 : smaller(height - 1, cellSize);
     const int32_t top = flowState.penY;
     const bool inside = flowState.penX >= 0 && top >= 0 && top <= pageHeight - rowCount;
     if (inside && rowCount > 0 && stripFont.inkRowsFound) {

@@ -15,8 +15,9 @@ namespace {
 
 TextFile text;
 
-int32_t bottomRowOfLineAt(int32_t penY) {
-    return penY + stripFont.fontHeight - 1;
+// In 64 bits: a font's height is taken as it stands and may lie far below zero.
+int64_t bottomRowOfLineAt(int32_t penY) {
+    return int64_t(penY) + stripFont.fontHeight - 1;
 }
 
 bool textHasEnded() {
@@ -24,7 +25,7 @@ bool textHasEnded() {
 }
 
 bool lineFitsAtPen() {
-    return bottomRowOfLineAt(flowState.penY) <= int32_t(settings.textBottom);
+    return bottomRowOfLineAt(flowState.penY) <= settings.textBottom;
 }
 
 int32_t columnWidth() {
@@ -101,7 +102,9 @@ void carryOver() {
 
 void moveDownALine() {
     flowState.lineClosed = 0;
-    flowState.penY += settings.lineSpacing;
+    // Under a font of no glyph rows every line fits; the pen then stops at the largest y.
+    const int64_t below = int64_t(flowState.penY) + settings.lineSpacing;
+    flowState.penY = int32_t(below < INT32_MAX ? below : INT32_MAX);
     flowState.penX = settings.columnLeft[flowState.column - 1];
 }
 
@@ -158,7 +161,7 @@ void moveToNextColumn() {
 } // namespace
 
 void requireRoomForALine() {
-    if (bottomRowOfLineAt(settings.textTop) <= int32_t(settings.textBottom)) return;
+    if (bottomRowOfLineAt(settings.textTop) <= settings.textBottom) return;
     ReportText detail;
     detail.text("no line fits between textTop ").decimal(settings.textTop);
     detail.text(" and textBottom ").decimal(settings.textBottom);
