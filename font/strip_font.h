@@ -25,7 +25,7 @@ struct GlyphCell {
 };
 
 // The glyph rows of a cell that hold all of its ink, 0-based: [first, end), empty for a blank.
-struct InkRows {
+struct CellInkRows {
     uint8_t first;
     uint8_t end;
 };
@@ -36,7 +36,7 @@ struct StripFont {
     int32_t fontHeight;             // image height, marker row included
     // Found by the loader, so that drawing passes over blank rows and blank glyphs. A font
     // whose cells were filled in some other way has inkRowsFound false and draws every row.
-    InkRows inkRows[cellCount];
+    CellInkRows inkRows[cellCount];
     bool inkRowsFound;
 };
 

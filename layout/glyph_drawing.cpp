@@ -96,9 +96,9 @@ void orRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
 }
 
 // The rows of the glyph that may hold ink, among rows 0 to rowCount - 1.
-InkRows inkRowsOf(uint8_t code, int32_t rowCount) {
+CellInkRows inkRowsOf(uint8_t code, int32_t rowCount) {
     if (!stripFont.inkRowsFound) return {0, uint8_t(rowCount)};
-    const InkRows rows = stripFont.inkRows[code - firstCellCode];
+    const CellInkRows rows = stripFont.inkRows[code - firstCellCode];
     return {rows.first, uint8_t(smaller(rows.end, rowCount))};
 }
 
@@ -106,7 +106,7 @@ InkRows inkRowsOf(uint8_t code, int32_t rowCount) {
 // rows lie inside the page, so that only the right edge needs a test.
 void drawGlyph(uint8_t code, int32_t width, int32_t rowCount, int32_t left, int32_t top,
                bool inside) {
-    const InkRows rows = inkRowsOf(code, rowCount);
+    const CellInkRows rows = inkRowsOf(code, rowCount);
     int32_t firstRow = rows.first;
     int32_t endRow = rows.end;
     int32_t firstColumn = 0;
@@ -139,7 +139,7 @@ void drawLineInsideRows(const ShortString& line, int32_t rowCount) {
             const int32_t left = penX;
             penX += stripFont.advanceWidth[code];
             if ((k & 1) != pass || code < firstCellCode) continue;
-            const InkRows rows = stripFont.inkRows[code - firstCellCode];
+            const CellInkRows rows = stripFont.inkRows[code - firstCellCode];
             const int32_t endRow = smaller(rows.end, rowCount);
             if (endRow <= rows.first || width == 0) continue;
             uint8_t* const pixels = pageRowBelow(topRow + left, rows.first);

@@ -73,7 +73,7 @@ TEST_F(LoadedFontDrawing, InkRowsHoldAllOfEachCellsInk) {
     loadFont(mixedFont(16));
     ASSERT_TRUE(stripFont.inkRowsFound);
     for (int code = 32; code <= 255; ++code) {
-        const InkRows rows = stripFont.inkRows[code - 32];
+        const CellInkRows rows = stripFont.inkRows[code - 32];
         bool anyInk = false;
         for (int r = 0; r < cellSize; ++r) {
             bool rowInk = false;
