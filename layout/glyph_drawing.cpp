@@ -123,36 +123,41 @@ void drawGlyph(uint8_t code, int32_t width, int32_t rowCount, int32_t left, int3
 }
 
 // The common case: every row of the line lies inside the page and the loader found the ink
-// rows. The glyphs at odd positions go first and those at even ones after them, so that a word
-// that reaches into the next glyph has long been stored when that glyph reads it. A glyph near
-// the right edge goes the long way.
+// rows. A glyph near the right edge goes the long way.
+void drawGlyphInsideRows(uint8_t code, int32_t left, int32_t rowCount, uint8_t* topRow) {
+    if (code < firstCellCode) return;
+    const int32_t width = smaller(stripFont.advanceWidth[code], cellSize);
+    const CellInkRows rows = stripFont.inkRows[code - firstCellCode];
+    const int32_t endRow = smaller(rows.end, rowCount);
+    if (endRow <= rows.first || width == 0) return;
+    uint8_t* const pixels = pageRowBelow(topRow + left, rows.first);
+    const uint8_t* const ink = cellOf(code).ink[rows.first];
+    if (width <= 8 && left + 8 <= pageWidth)
+        orMaskedRows(pixels, ink, width, endRow - rows.first);
+    else if (left + width <= pageWidth)
+        orRows(pixels, ink, width, endRow - rows.first);
+    else
+        drawGlyph(code, width, rowCount, left, flowState.penY, false);
+}
+
+// The glyphs at odd positions go first and those at even ones after them, so that a word that
+// reaches into the next glyph has long been stored when that glyph reads it.
 void drawLineInsideRows(const ShortString& line, int32_t rowCount) {
-    const int32_t top = flowState.penY;
-    uint8_t* const topRow = &pageRaster.pixels[rasterIndex(0, top)];
+    uint8_t* const topRow = &pageRaster.pixels[rasterIndex(0, flowState.penY)];
     const int32_t start = flowState.penX;
-    int32_t penX = start;
-    for (int pass = 1; pass >= 0; --pass) {
-        penX = start;
-        for (int k = 1; k <= line.length; ++k) {
+    const int n = line.length;
+    int32_t end = start;
+    for (int pass = 0; pass < 2; ++pass) {
+        int32_t left = pass == 0 || n == 0 ? start : start + stripFont.advanceWidth[line.at(1)];
+        for (int k = 1 + pass; k <= n; k += 2) {
             const uint8_t code = line.at(k);
-            const int32_t width = smaller(stripFont.advanceWidth[code], cellSize);
-            const int32_t left = penX;
-            penX += stripFont.advanceWidth[code];
-            if ((k & 1) != pass || code < firstCellCode) continue;
-            const CellInkRows rows = stripFont.inkRows[code - firstCellCode];
-            const int32_t endRow = smaller(rows.end, rowCount);
-            if (endRow <= rows.first || width == 0) continue;
-            uint8_t* const pixels = pageRowBelow(topRow + left, rows.first);
-            const uint8_t* const ink = cellOf(code).ink[rows.first];
-            if (width <= 8 && left + 8 <= pageWidth)
-                orMaskedRows(pixels, ink, width, endRow - rows.first);
-            else if (left + width <= pageWidth)
-                orRows(pixels, ink, width, endRow - rows.first);
-            else
-                drawGlyph(code, width, rowCount, left, top, false);
+            drawGlyphInsideRows(code, left, rowCount, topRow);
+            left +=
+                stripFont.advanceWidth[code] + (k < n ? stripFont.advanceWidth[line.at(k + 1)] : 0);
         }
+        if (pass == 0) end = left;
     }
-    flowState.penX = penX;
+    flowState.penX = end;
 }
 
 } // namespace
