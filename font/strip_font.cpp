@@ -113,7 +113,7 @@ void findInkRows() {
         int end = rows;
         while (end > first && !rowHasInk(cell.ink[end - 1], width))
             --end;
-        stripFont.inkRows[code - firstCellCode] = {uint8_t(first), uint8_t(end)};
+        stripFont.inkRows[code] = {uint8_t(first), uint8_t(end)};
     }
     stripFont.inkRowsFound = true;
 }

@@ -36,7 +36,7 @@ struct StripFont {
     int32_t fontHeight;             // image height, marker row included
     // Found by the loader, so that drawing passes over blank rows and blank glyphs. A font
     // whose cells were filled in some other way has inkRowsFound false and draws every row.
-    CellInkRows inkRows[cellCount];
+    CellInkRows inkRows[256]; // by code; empty below 32 and for a glyph without ink
     bool inkRowsFound;
 };
 

@@ -73,8 +73,14 @@ void orSingleColumn(uint8_t* pixels, const uint8_t* ink, int32_t rows) {
 // At most 8 columns with one word a row; the word reaches past the box into the glyph to the
 // right, whose bytes it ORs with 0 and so leaves as they are. The caller keeps the word inside
 // the page row and the cell row.
+constexpr uint64_t lowBytes(int count) {
+    return count >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1;
+}
+constexpr uint64_t firstBytes[9] = {lowBytes(0), lowBytes(1), lowBytes(2), lowBytes(3), lowBytes(4),
+                                    lowBytes(5), lowBytes(6), lowBytes(7), lowBytes(8)};
+
 void orMaskedRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
-    const uint64_t mask = count == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1;
+    const uint64_t mask = firstBytes[count];
     for (int32_t r = 0; r < rows; ++r) {
         store<uint64_t>(pixels, load<uint64_t>(pixels) | (load<uint64_t>(ink) & mask));
         pixels = pageRowBelow(pixels, 1);
@@ -98,7 +104,7 @@ void orRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
 // The rows of the glyph that may hold ink, among rows 0 to rowCount - 1.
 CellInkRows inkRowsOf(uint8_t code, int32_t rowCount) {
     if (!stripFont.inkRowsFound) return {0, uint8_t(rowCount)};
-    const CellInkRows rows = stripFont.inkRows[code - firstCellCode];
+    const CellInkRows rows = stripFont.inkRows[code];
     return {rows.first, uint8_t(smaller(rows.end, rowCount))};
 }
 
@@ -125,11 +131,10 @@ void drawGlyph(uint8_t code, int32_t width, int32_t rowCount, int32_t left, int3
 // The common case: every row of the line lies inside the page and the loader found the ink
 // rows. A glyph near the right edge goes the long way.
 void drawGlyphInsideRows(uint8_t code, int32_t left, int32_t rowCount, uint8_t* topRow) {
-    if (code < firstCellCode) return;
-    const int32_t width = smaller(stripFont.advanceWidth[code], cellSize);
-    const CellInkRows rows = stripFont.inkRows[code - firstCellCode];
+    const CellInkRows rows = stripFont.inkRows[code]; // empty for codes without a cell
     const int32_t endRow = smaller(rows.end, rowCount);
-    if (endRow <= rows.first || width == 0) return;
+    if (endRow <= rows.first) return;
+    const int32_t width = smaller(stripFont.advanceWidth[code], cellSize);
     uint8_t* const pixels = pageRowBelow(topRow + left, rows.first);
     const uint8_t* const ink = cellOf(code).ink[rows.first];
     if (width <= 8 && left + 8 <= pageWidth)

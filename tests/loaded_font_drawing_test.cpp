@@ -73,7 +73,7 @@ TEST_F(LoadedFontDrawing, InkRowsHoldAllOfEachCellsInk) {
     loadFont(mixedFont(16));
     ASSERT_TRUE(stripFont.inkRowsFound);
     for (int code = 32; code <= 255; ++code) {
-        const CellInkRows rows = stripFont.inkRows[code - 32];
+        const CellInkRows rows = stripFont.inkRows[code];
         bool anyInk = false;
         for (int r = 0; r < cellSize; ++r) {
             bool rowInk = false;
@@ -89,7 +89,8 @@ TEST_F(LoadedFontDrawing, InkRowsHoldAllOfEachCellsInk) {
         }
         EXPECT_EQ(anyInk, rows.first < rows.end) << code;
     }
-    EXPECT_EQ(stripFont.inkRows[0].first, stripFont.inkRows[0].end); // the blank
+    for (int code = 0; code <= 32; ++code) // the codes without a cell, and the blank
+        EXPECT_EQ(stripFont.inkRows[code].first, stripFont.inkRows[code].end) << code;
 }
 
 TEST_F(LoadedFontDrawing, DrawsEveryPixelThePlainRuleDrawsAndNoOther) {
