@@ -95,6 +95,29 @@ void readGlyphRow(int row) {
     }
 }
 
+bool rowHasInk(const uint8_t* row, int width) {
+    for (int x = 0; x < width; ++x)
+        if (row[x] != 0) return true;
+    return false;
+}
+
+// Where each cell's ink lies, within its width, so that drawing can pass over blank rows.
+void findInkRows() {
+    const int rows = stripFont.fontHeight < 1 ? 0 : stripFont.fontHeight - 1; // loaded rows
+    for (int code = firstCellCode; code <= 255; ++code) {
+        const GlyphCell& cell = cellOf(uint8_t(code));
+        const int width = stripFont.advanceWidth[code]; // at most cellSize once loaded
+        int first = 0;
+        while (first < rows && !rowHasInk(cell.ink[first], width))
+            ++first;
+        int end = rows;
+        while (end > first && !rowHasInk(cell.ink[end - 1], width))
+            --end;
+        stripFont.inkRows[code] = {uint8_t(first), uint8_t(end)};
+    }
+    stripFont.inkRowsFound = true;
+}
+
 } // namespace
 
 void loadStripFont() {
@@ -123,4 +146,5 @@ void loadStripFont() {
     }
     closeFile(file);
     checkIo();
+    findInkRows();
 }

@@ -53,7 +53,7 @@ void gatherLine() {
     const int32_t width = columnWidth();
     while (flowState.lineClosed == 0 && !textHasEnded()) {
         const uint8_t byte = readChar(text);
-        checkIo();
+        if (pendingIoError != 0) checkIo(); // the check is a call: made only with a code pending
         flowState.currentChar = byte;
         const int32_t widened = int32_t(flowState.pendingWidth) + stripFont.advanceWidth[byte];
         if (byte == 13 || widened > width || flowState.pendingLine.isFull())
