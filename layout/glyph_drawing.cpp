@@ -135,14 +135,16 @@ void drawGlyphInsideRows(uint8_t code, int32_t left, int32_t rowCount, uint8_t* 
     const int32_t endRow = smaller(rows.end, rowCount);
     if (endRow <= rows.first) return;
     const int32_t width = smaller(stripFont.advanceWidth[code], cellSize);
+    if (left + width > pageWidth) { // the slow way: clipped at the right edge
+        drawGlyph(code, width, rowCount, left, flowState.penY, false);
+        return;
+    }
     uint8_t* const pixels = pageRowBelow(topRow + left, rows.first);
     const uint8_t* const ink = cellOf(code).ink[rows.first];
     if (width <= 8 && left + 8 <= pageWidth)
         orMaskedRows(pixels, ink, width, endRow - rows.first);
-    else if (left + width <= pageWidth)
-        orRows(pixels, ink, width, endRow - rows.first);
     else
-        drawGlyph(code, width, rowCount, left, flowState.penY, false);
+        orRows(pixels, ink, width, endRow - rows.first);
 }
 
 // The glyphs at odd positions go first and those at even ones after them, so that a word that
