@@ -49,18 +49,29 @@ void appendToPending(uint8_t byte) {
     flowState.pendingWidth = uint16_t(flowState.pendingWidth + stripFont.advanceWidth[byte]);
 }
 
+// The line's state stays in locals while it gathers: this loop runs for every byte of the text.
 void gatherLine() {
-    const int32_t width = columnWidth();
-    while (flowState.lineClosed == 0 && !textHasEnded()) {
-        const uint8_t byte = readChar(text);
+    const int32_t limit = columnWidth();
+    ShortString& pending = flowState.pendingLine;
+    uint32_t length = pending.length;
+    uint16_t width = flowState.pendingWidth;
+    uint8_t byte = flowState.currentChar;
+    uint8_t closed = 0;
+    while (!textHasEnded()) {
+        byte = readChar(text);
         if (pendingIoError != 0) checkIo(); // the check is a call: made only with a code pending
-        flowState.currentChar = byte;
-        const int32_t widened = int32_t(flowState.pendingWidth) + stripFont.advanceWidth[byte];
-        if (byte == 13 || widened > width || flowState.pendingLine.isFull())
-            flowState.lineClosed = 1;
-        else
-            appendToPending(byte);
+        const uint8_t advance = stripFont.advanceWidth[byte];
+        if (byte == 13 || int32_t(width) + advance > limit || length == ShortString::capacity) {
+            closed = 1;
+            break;
+        }
+        width = uint16_t(width + advance);
+        pending.bytes[length++] = byte;
     }
+    pending.length = uint8_t(length);
+    flowState.pendingWidth = width;
+    flowState.currentChar = byte;
+    flowState.lineClosed = closed;
 }
 
 // Where the line breaks: after its last blank, not counting a blank in position 1; the whole
