@@ -227,7 +227,7 @@ __attribute__((noinline)) void checkIo() {
         detail.text(lastIoFailure.operation == IoOperation::create ? "(standard output)"
                                                                    : "(standard input)");
     else
-        detail.bytes(lastIoFailure.name.bytes, lastIoFailure.name.length);
+        detail.shown(lastIoFailure.name.bytes, lastIoFailure.name.length);
     detail.text("\": ").text(describeIoCode(code));
     runError(code, platform::imageOffset(reinterpret_cast<std::uintptr_t>(&checkIo)),
              detail.terminated());

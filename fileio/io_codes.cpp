@@ -16,6 +16,7 @@ constexpr CodeText codeTexts[] = {
     {codeFileInUse, "in use by another process"},
     {codeInvalidParameter, "invalid name or argument"},
     {codeDiskFull, "disk full"},
+    {codeInvalidName, "not a valid file name"},
     {codeAlreadyExists, "a file or folder of that name exists"},
     {codeNameTooLong, "name too long"},
     {codeDeviceIoError, "device input/output error"},

@@ -16,6 +16,7 @@ enum IoCode : int32_t {
     codeFileInUse = 32,
     codeInvalidParameter = 87,
     codeDiskFull = 112,
+    codeInvalidName = 123, // Windows only: a name with characters no file name may hold
     codeAlreadyExists = 183,
     codeNameTooLong = 206,
     codeDeviceIoError = 1117,

@@ -1,8 +1,16 @@
 #include "fileio/report_text.h"
 
-ReportText& ReportText::bytes(const uint8_t* chars, uint32_t count) {
-    for (uint32_t i = 0; i < count && length < capacity; ++i)
-        data[length++] = char(chars[i]);
+ReportText& ReportText::shown(const uint8_t* chars, uint32_t count) {
+    static const char hexDigits[] = "0123456789ABCDEF";
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t c = chars[i];
+        if (c >= 32 && c != 127) {
+            if (length < capacity) data[length++] = char(c);
+            continue;
+        }
+        const char escape[] = {'\\', 'x', hexDigits[c >> 4], hexDigits[c & 15], '\0'};
+        text(escape);
+    }
     return *this;
 }
 

@@ -10,7 +10,9 @@ struct ReportText {
     uint32_t length = 0;
 
     ReportText& text(const char* chars);
-    ReportText& bytes(const uint8_t* chars, uint32_t count);
+    // Bytes from a file (a name, a settings line) as the report shows them: control bytes as
+    // \xHH, so that a NUL or a line end cannot cut or break the line.
+    ReportText& shown(const uint8_t* chars, uint32_t count);
     ReportText& decimal(int64_t value);
     ReportText& hex8(uint32_t value); // exactly eight upper-case digits
     const char* terminated() {

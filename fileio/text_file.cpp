@@ -36,7 +36,7 @@ static bool fillIfUsedUp(TextFile& file) {
     return done != 0;
 }
 
-bool atEndOfFile(TextFile& file) {
+bool atEndOfFileAfterBuffer(TextFile& file) {
     if (file.readPosition < file.fillCount) return false;
     if (file.endOfFileSeen) return true;
     requireBound(file);
@@ -52,7 +52,7 @@ bool atEndOfFile(TextFile& file) {
     return position >= size;
 }
 
-uint8_t readChar(TextFile& file) {
+uint8_t readCharAfterBuffer(TextFile& file) {
     if (pendingIoError != 0 || !fillIfUsedUp(file)) return 0;
     return file.buffer[file.readPosition++];
 }

@@ -20,11 +20,22 @@ void openForReading(TextFile& file);
 // Creates the file or cuts it to length 0; open for writing only.
 void createForWriting(TextFile& file);
 
+// The two calls the text flow makes for every byte are answered from the buffer here; only
+// when it is used up do they go on to these.
+uint8_t readCharAfterBuffer(TextFile& file);
+bool atEndOfFileAfterBuffer(TextFile& file);
+
 // The next byte as stored, or 0 at the end of the file.
-uint8_t readChar(TextFile& file);
+inline uint8_t readChar(TextFile& file) {
+    if (file.readPosition < file.fillCount && pendingIoError == 0)
+        return file.buffer[file.readPosition++];
+    return readCharAfterBuffer(file);
+}
 // Every byte delivered: the buffer is used up and the file position is the file size. Acts even
 // while a code is pending.
-bool atEndOfFile(TextFile& file);
+inline bool atEndOfFile(TextFile& file) {
+    return file.readPosition >= file.fillCount && atEndOfFileAfterBuffer(file);
+}
 // At the end of the file, or the next byte is CR.
 bool atEndOfLine(TextFile& file);
 // The bytes up to the next CR or the end, at most maxLength of them; the CR is not consumed.

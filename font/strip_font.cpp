@@ -65,7 +65,7 @@ int32_t readHeaderField(BlockFile& file) {
 [[noreturn]] void refuseFont(const char* limit, int64_t value) {
     ReportText detail;
     detail.text("font file \"");
-    detail.bytes(settings.fontFileName.bytes, settings.fontFileName.length);
+    detail.shown(settings.fontFileName.bytes, settings.fontFileName.length);
     detail.text("\": ").text(limit).text(" (it has ").decimal(value).text(")");
     failRun(codeFontTooLarge, detail.terminated());
 }
@@ -93,6 +93,29 @@ void readGlyphRow(int row) {
         for (int x = 0; x < stripFont.advanceWidth[code]; ++x)
             cellRow[x] = nextPixel() != 255;
     }
+}
+
+bool rowHasInk(const uint8_t* row, int width) {
+    for (int x = 0; x < width; ++x)
+        if (row[x] != 0) return true;
+    return false;
+}
+
+// Where each cell's ink lies, within its width, so that drawing can pass over blank rows.
+void findInkRows() {
+    const int rows = stripFont.fontHeight < 1 ? 0 : stripFont.fontHeight - 1; // loaded rows
+    for (int code = firstCellCode; code <= 255; ++code) {
+        const GlyphCell& cell = cellOf(uint8_t(code));
+        const int width = stripFont.advanceWidth[code]; // at most cellSize once loaded
+        int first = 0;
+        while (first < rows && !rowHasInk(cell.ink[first], width))
+            ++first;
+        int end = rows;
+        while (end > first && !rowHasInk(cell.ink[end - 1], width))
+            --end;
+        stripFont.inkRows[code] = {uint8_t(first), uint8_t(end)};
+    }
+    stripFont.inkRowsFound = true;
 }
 
 } // namespace
@@ -125,4 +148,5 @@ void loadStripFont() {
     }
     closeFile(file);
     checkIo();
+    findInkRows();
 }

@@ -24,10 +24,20 @@ struct GlyphCell {
     uint8_t ink[cellSize][cellSize]; // [row - 1][column - 1], 1 for ink
 };
 
+// The glyph rows of a cell that hold all of its ink, 0-based: [first, end), empty for a blank.
+struct CellInkRows {
+    uint8_t first;
+    uint8_t end;
+};
+
 struct StripFont {
     GlyphCell glyphCell[cellCount]; // glyphCell[c - 32] for code c
     uint8_t advanceWidth[256];      // 0 for codes below 32 and for codes without a marker
     int32_t fontHeight;             // image height, marker row included
+    // Found by the loader, so that drawing passes over blank rows and blank glyphs. A font
+    // whose cells were filled in some other way has inkRowsFound false and draws every row.
+    CellInkRows inkRows[256]; // by code; empty below 32 and for a glyph without ink
+    bool inkRowsFound;
 };
 
 extern StripFont stripFont;

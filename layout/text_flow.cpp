@@ -15,7 +15,7 @@ namespace {
 
 TextFile text;
 
-// In 64 bits: a top-down font may be -2^31 pixels high.
+// In 64 bits: a font's height is taken as it stands and may lie far below zero.
 int64_t bottomRowOfLineAt(int32_t penY) {
     return int64_t(penY) + stripFont.fontHeight - 1;
 }
@@ -49,18 +49,29 @@ void appendToPending(uint8_t byte) {
     flowState.pendingWidth = uint16_t(flowState.pendingWidth + stripFont.advanceWidth[byte]);
 }
 
+// The line's state stays in locals while it gathers: this loop runs for every byte of the text.
 void gatherLine() {
-    const int32_t width = columnWidth();
-    while (flowState.lineClosed == 0 && !textHasEnded()) {
-        const uint8_t byte = readChar(text);
-        checkIo();
-        flowState.currentChar = byte;
-        const int32_t widened = int32_t(flowState.pendingWidth) + stripFont.advanceWidth[byte];
-        if (byte == 13 || widened > width || flowState.pendingLine.isFull())
-            flowState.lineClosed = 1;
-        else
-            appendToPending(byte);
+    const int32_t limit = columnWidth();
+    ShortString& pending = flowState.pendingLine;
+    uint32_t length = pending.length;
+    uint16_t width = flowState.pendingWidth;
+    uint8_t byte = flowState.currentChar;
+    uint8_t closed = 0;
+    while (!textHasEnded()) {
+        byte = readChar(text);
+        if (pendingIoError != 0) checkIo(); // the check is a call: made only with a code pending
+        const uint8_t advance = stripFont.advanceWidth[byte];
+        if (byte == 13 || int32_t(width) + advance > limit || length == ShortString::capacity) {
+            closed = 1;
+            break;
+        }
+        width = uint16_t(width + advance);
+        pending.bytes[length++] = byte;
     }
+    pending.length = uint8_t(length);
+    flowState.pendingWidth = width;
+    flowState.currentChar = byte;
+    flowState.lineClosed = closed;
 }
 
 // Where the line breaks: after its last blank, not counting a blank in position 1; the whole
@@ -102,10 +113,9 @@ void carryOver() {
 
 void moveDownALine() {
     flowState.lineClosed = 0;
-    // Under a font of hugely negative height every line passes the bottom test, so the pen
-    // could go past the largest y; it stays there instead (such a font draws nothing).
-    const int64_t nextY = int64_t(flowState.penY) + settings.lineSpacing;
-    flowState.penY = nextY > INT32_MAX ? INT32_MAX : int32_t(nextY);
+    // Under a font of no glyph rows every line fits; the pen then stops at the largest y.
+    const int64_t below = int64_t(flowState.penY) + settings.lineSpacing;
+    flowState.penY = int32_t(below < INT32_MAX ? below : INT32_MAX);
     flowState.penX = settings.columnLeft[flowState.column - 1];
 }
 

@@ -175,7 +175,7 @@ void readValueLine(int lineNumber, const SettingsLine& line, int32_t& errorSum) 
     ReportText detail;
     detail.text("bad value in settings file \"").text(settingsFileName).text("\", line ");
     detail.decimal(badValue.lineNumber).text(": \"");
-    detail.bytes(badValue.text.bytes, badValue.text.length);
+    detail.shown(badValue.text.bytes, badValue.text.length);
     detail.text("\" is not a number (error at position ").decimal(badValue.errorPosition);
     detail.text(")");
     if (badValue.sawLineFeed)

@@ -181,6 +181,11 @@ TEST_F(SettingsFileDeathTest, BadValueEndsTheRunNamingTheFirstBadLine) {
         {16, "15.0", "line 16: \"15.0\" is not a number \\(error at position 3\\)"},
         {34, "", "line 34: \"\" is not a number \\(error at position 1\\)"},
         {27, "2147483648", "line 27: \"2147483648\" is not a number \\(error at position 10\\)"},
+        {6,
+         std::string("\0"
+                     "15",
+                     3),
+         "line 6: \"\\\\x0015\" is not a number \\(error at position 1\\)"},
     };
     for (const auto& c : cases) {
         writeSettingsWith(c.line, c.text);

@@ -194,6 +194,26 @@ TEST_F(TextFlow, DefaultColumnHoldsOneHundredFiftyTwoLines) {
     }
 }
 
+TEST_F(TextFlow, FontOfTheLowestHeightFlowsWithoutInk) {
+    // A top-down font image reads as a height far below zero: every line fits and none shows.
+    useCodeFont(10);
+    stripFont.fontHeight = INT32_MIN;
+    useOneColumn(110);
+    flow("The quick brown fox\rjumps");
+    EXPECT_EQ(std::count(pageRaster.pixels, pageRaster.pixels + pageBytes, uint8_t(1)), 0);
+    EXPECT_EQ(flowState.penY, 40);
+    EXPECT_EQ(flowState.pageNumber, 1);
+    // So many lines that the pen would pass the largest y: it stops there instead.
+    resetRecords();
+    useCodeFont(10);
+    stripFont.fontHeight = INT32_MIN;
+    useOneColumn(110);
+    settings.lineSpacing = 65535;
+    flow(std::string(40000, '\r'));
+    EXPECT_EQ(flowState.penY, INT32_MAX);
+    EXPECT_EQ(flowState.pageNumber, 1);
+}
+
 TEST_F(TextFlow, EmptyTextDrawsNothing) {
     useCodeFont(10);
     useOneColumn(110);

@@ -1,0 +1,16 @@
+# Cross-builds the 32-bit Windows program with Debian's i686 MinGW-w64 compilers
+# (package g++-mingw-w64-i686). The win32-thread variant is used: the converter needs no
+# threads, and its runtime links statically without a pthread DLL.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(mingw_prefix i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-win32)
+set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,173 @@
+// The platform boundary on Windows. Every failed call's code is the system's own, taken with
+// GetLastError, so no mapping is needed; Windows itself refuses a folder opened as a file with
+// "access denied".
+#include "fileio/io_codes.h"
+#include "fileio/platform.h"
+#include "fileio/run_end.h"
+
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+constexpr DWORD shareBoth = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+HANDLE asWin32(Handle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// A failed call whose last error were 0 would otherwise pass for a success.
+int32_t lastErrorCode() {
+    const DWORD error = GetLastError();
+    return error != 0 ? int32_t(error) : int32_t(codeDeviceFailure);
+}
+
+int32_t openFile(const char* name, DWORD access, DWORD disposition, Handle* handle) {
+    HANDLE opened =
+        CreateFileA(name, access, shareBoth, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return lastErrorCode();
+    *handle = reinterpret_cast<Handle>(opened);
+    return 0;
+}
+
+} // namespace
+
+int32_t openExisting(const char* name, Access access, Handle* handle) {
+    const DWORD rights = access == Access::readWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    return openFile(name, rights, OPEN_EXISTING, handle);
+}
+
+int32_t createAlways(const char* name, Handle* handle) {
+    return openFile(name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, handle);
+}
+
+Handle standardInput() {
+    return reinterpret_cast<Handle>(GetStdHandle(STD_INPUT_HANDLE));
+}
+Handle standardOutput() {
+    return reinterpret_cast<Handle>(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+int32_t readBytes(Handle handle, void* buffer, uint32_t count, uint32_t* done) {
+    DWORD got = 0;
+    const BOOL ok = ReadFile(asWin32(handle), buffer, count, &got, nullptr);
+    *done = ok ? got : 0;
+    return ok ? 0 : lastErrorCode();
+}
+
+int32_t writeBytes(Handle handle, const void* buffer, uint32_t count, uint32_t* done) {
+    DWORD put = 0;
+    const BOOL ok = WriteFile(asWin32(handle), buffer, count, &put, nullptr);
+    *done = ok ? put : 0;
+    return ok ? 0 : lastErrorCode();
+}
+
+int32_t setPosition(Handle handle, int32_t offset) {
+    // A negative offset from the start is refused by the system itself.
+    const DWORD at = SetFilePointer(asWin32(handle), LONG(offset), nullptr, FILE_BEGIN);
+    return at == INVALID_SET_FILE_POINTER ? int32_t(codeSeekFailed) : 0;
+}
+
+int32_t queryPosition(Handle handle, uint32_t* position) {
+    const DWORD at = SetFilePointer(asWin32(handle), 0, nullptr, FILE_CURRENT);
+    if (at == INVALID_SET_FILE_POINTER) return lastErrorCode();
+    *position = at;
+    return 0;
+}
+
+int32_t querySize(Handle handle, uint32_t* size) {
+    const DWORD length = GetFileSize(asWin32(handle), nullptr);
+    if (length == INVALID_FILE_SIZE) return lastErrorCode();
+    *size = length;
+    return 0;
+}
+
+int32_t closeHandle(Handle handle) {
+    return CloseHandle(asWin32(handle)) ? 0 : lastErrorCode();
+}
+
+int32_t makeDirectory(const char* name) {
+    SECURITY_ATTRIBUTES security = {};
+    security.nLength = sizeof security;
+    security.lpSecurityDescriptor = nullptr;
+    security.bInheritHandle = FALSE;
+    return CreateDirectoryA(name, &security) ? 0 : lastErrorCode();
+}
+
+int32_t changeDirectory(const char* name) {
+    return SetCurrentDirectoryA(name) ? 0 : lastErrorCode();
+}
+
+// ---- the fault handler ----
+
+namespace {
+
+int32_t codeForException(DWORD exception) {
+    switch (exception) {
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+        return 200;
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+        return 201;
+    case EXCEPTION_STACK_OVERFLOW:
+        return 202;
+    case EXCEPTION_FLT_OVERFLOW:
+        return 205;
+    case EXCEPTION_FLT_UNDERFLOW:
+        return 206;
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_STACK_CHECK:
+        return 207;
+    case EXCEPTION_INT_OVERFLOW:
+        return 215;
+    case EXCEPTION_ACCESS_VIOLATION:
+        return 216;
+    case EXCEPTION_BREAKPOINT:
+        return 305;
+    default:
+        return int32_t(exception); // NTSTATUS values read as signed, as the report prints them
+    }
+}
+
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    reportProcessorFault(codeForException(record->ExceptionCode),
+                         reinterpret_cast<std::uintptr_t>(record->ExceptionAddress));
+}
+
+} // namespace
+
+void installFaultHandler() {
+    SetUnhandledExceptionFilter(onUnhandledException);
+}
+
+void removeFaultHandler() {
+    SetUnhandledExceptionFilter(nullptr);
+}
+
+void showRunErrorReport(const char* message, uint32_t length) {
+    // The box wants a terminated string; the copy is static so a fault near the stack's end
+    // does not need more of it.
+    static char text[1024];
+    const uint32_t kept = length < sizeof text ? length : uint32_t(sizeof text - 1);
+    for (uint32_t i = 0; i < kept; ++i)
+        text[i] = message[i];
+    text[kept] = '\0';
+    MessageBoxExA(nullptr, text, "Error!", 8208, 0);
+}
+
+void endProcess(int exitCode) {
+    ExitProcess(UINT(exitCode));
+}
+
+} // namespace platform
+
+// The linker's name for the start of the program's image (its DOS header).
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+uint32_t platform::imageOffset(std::uintptr_t address) {
+    const auto start = reinterpret_cast<std::uintptr_t>(&__ImageBase);
+    return address >= start ? uint32_t(address - start) : 0;
+}

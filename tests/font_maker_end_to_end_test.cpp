@@ -1,0 +1,317 @@
+// The real font maker, run on a TrueType font of this machine: what it writes loads with the
+// converter, makes pages whose ink stays in the columns, and bad input leaves no file.
+#include "test_support.h"
+
+#include "app/records.h"
+#include "font/strip_font.h"
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct MakerResult {
+    int exitCode;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+std::string readAll(int fd) {
+    std::string text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+        text.append(chunk, size_t(got));
+    close(fd);
+    return text;
+}
+
+// Runs veltrana-font in `directory`; its output is small, so the pipes are read in turn.
+MakerResult runFontMaker(const std::string& directory, const std::vector<std::string>& args) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {-1, "", "pipe failed"};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(VELTRANA_FONT_BINARY)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(VELTRANA_FONT_BINARY, argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    MakerResult result{};
+    result.standardOutput = readAll(outPipe[0]);
+    result.standardError = readAll(errPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+const char* const knownSerifFonts[] = {
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+};
+
+bool isKnownSerifFont(const std::string& path) {
+    for (const char* known : knownSerifFonts)
+        if (path == known) return true;
+    return false;
+}
+
+std::string serifFontPath() {
+    for (const char* path : knownSerifFonts)
+        if (pathExists(path)) return path;
+    std::string found;
+    if (FILE* query = popen("fc-match -f '%{file}' serif 2>/dev/null", "r")) {
+        char line[4096];
+        if (std::fgets(line, sizeof line, query) != nullptr) found = line;
+        pclose(query);
+    }
+    return !found.empty() && pathExists(found) ? found : "";
+}
+
+#define REQUIRE_SERIF_FONT(path)                                                                   \
+    const std::string path = serifFontPath();                                                      \
+    if (path.empty())                                                                              \
+    GTEST_SKIP() << "no serif TrueType font here (fonts-liberation or fonts-dejavu-core gives "    \
+                    "one)"
+
+void loadFont(const std::string& name) {
+    resetRecords();
+    settings.fontFileName = shortString(name);
+    loadStripFont();
+}
+
+// The first and last glyph rows (1-based) in which a cell has ink; 0, 0 when it has none.
+struct InkRows {
+    int top = 0;
+    int bottom = 0;
+};
+
+InkRows inkRowsOf(uint8_t code) {
+    InkRows rows;
+    for (int row = 1; row < stripFont.fontHeight; ++row)
+        for (int x = 0; x < stripFont.advanceWidth[code]; ++x)
+            if (cellOf(code).ink[row - 1][x]) {
+                if (rows.top == 0) rows.top = row;
+                rows.bottom = row;
+            }
+    return rows;
+}
+
+bool rowHasInk(int row) {
+    for (int code = 32; code <= 255; ++code)
+        for (int x = 0; x < stripFont.advanceWidth[code]; ++x)
+            if (cellOf(uint8_t(code)).ink[row - 1][x]) return true;
+    return false;
+}
+
+// A column of the cell inked in every row from `from` to `to`: the stem of an "I".
+bool hasFullColumn(uint8_t code, int from, int to) {
+    for (int x = 0; x < stripFont.advanceWidth[code]; ++x) {
+        bool full = true;
+        for (int row = from; row <= to; ++row)
+            full = full && cellOf(code).ink[row - 1][x];
+        if (full) return true;
+    }
+    return false;
+}
+
+void expectOneLineReport(const MakerResult& result, const std::string& fragment) {
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardError.rfind("veltrana-font: ", 0), 0u) << result.standardError;
+    EXPECT_NE(result.standardError.find(fragment), std::string::npos) << result.standardError;
+    ASSERT_FALSE(result.standardError.empty());
+    EXPECT_EQ(result.standardError.find('\n'), result.standardError.size() - 1)
+        << result.standardError;
+}
+
+} // namespace
+
+using FontMaker = InTempDir;
+
+TEST_F(FontMaker, DefaultFontLoadsWithTheConverter) {
+    REQUIRE_SERIF_FONT(font);
+    const MakerResult made = runFontMaker(directory, {font});
+    ASSERT_EQ(made.exitCode, 0) << made.standardError;
+    EXPECT_EQ(made.standardError, "");
+    EXPECT_EQ(listDirectory("."), std::vector<std::string>{"TimesNewRoman13.mzf"});
+    loadFont("TimesNewRoman13.mzf");
+
+    // A serif font at 13 pixels, in Windows-1251: 15 glyph rows and the marker row.
+    if (isKnownSerifFont(font)) {
+        EXPECT_EQ(stripFont.fontHeight, 16) << font;
+    }
+    ASSERT_GE(stripFont.fontHeight, 12);
+    ASSERT_LE(stripFont.fontHeight, 20);
+    for (int code = 32; code <= 255; ++code) {
+        EXPECT_GE(stripFont.advanceWidth[code], 1) << code;
+        EXPECT_LE(stripFont.advanceWidth[code], 20) << code;
+    }
+    // The glyph rows reach exactly from the highest ink to the lowest.
+    EXPECT_TRUE(rowHasInk(1));
+    EXPECT_TRUE(rowHasInk(stripFont.fontHeight - 1));
+    EXPECT_EQ(inkRowsOf(' ').top, 0);
+    // 0x98 is no character in Windows-1251: a narrow empty cell.
+    EXPECT_EQ(stripFont.advanceWidth[0x98], 1);
+    EXPECT_EQ(inkRowsOf(0x98).top, 0);
+
+    // "I" is a stem from the cap height down to the baseline, which all letters share, with
+    // descenders below it and lower case starting lower.
+    const InkRows capitalI = inkRowsOf('I');
+    ASSERT_GT(capitalI.top, 0);
+    EXPECT_GE(capitalI.bottom - capitalI.top + 1, 8);
+    EXPECT_TRUE(hasFullColumn('I', capitalI.top, capitalI.bottom));
+    for (int sameBaseline : {int('H'), int('x'), int('E'), 0xC8 /* И */, 0xEE /* о */})
+        EXPECT_EQ(inkRowsOf(uint8_t(sameBaseline)).bottom, capitalI.bottom) << sameBaseline;
+    EXPECT_GT(inkRowsOf('x').top, capitalI.top);
+    for (int descender : {int('p'), int('g'), 0xF0 /* р */, 0xD9 /* Щ */})
+        EXPECT_GT(inkRowsOf(uint8_t(descender)).bottom, capitalI.bottom) << descender;
+}
+
+TEST_F(FontMaker, EveryRenderModeInksTheGlyphs) {
+    REQUIRE_SERIF_FONT(font);
+    for (const char* mode : {"mono", "mono-autohint", "light", "gray"}) {
+        SCOPED_TRACE(mode);
+        const MakerResult made = runFontMaker(directory, {"--render", mode, "-o", "f.mzf", font});
+        ASSERT_EQ(made.exitCode, 0) << made.standardError;
+        loadFont("f.mzf");
+        EXPECT_GE(stripFont.fontHeight, 12);
+        EXPECT_LE(stripFont.fontHeight, 20);
+        const InkRows capitalI = inkRowsOf('I');
+        ASSERT_GT(capitalI.top, 0);
+        EXPECT_TRUE(hasFullColumn('I', capitalI.top, capitalI.bottom));
+    }
+}
+
+TEST_F(FontMaker, CharactersTheFontLacksGetItsReplacementGlyph) {
+    REQUIRE_SERIF_FONT(font);
+    if (!isKnownSerifFont(font)) GTEST_SKIP() << font << " may have Arabic letters";
+    // Liberation Serif and DejaVu Serif have no Arabic: alef and beh show the same box.
+    const MakerResult made = runFontMaker(directory, {"-c", "ISO-8859-6", "-o", "f.mzf", font});
+    ASSERT_EQ(made.exitCode, 0) << made.standardError;
+    loadFont("f.mzf");
+    const uint8_t alef = 0xC7, beh = 0xC8;
+    ASSERT_GT(inkRowsOf(alef).top, 0);
+    ASSERT_EQ(stripFont.advanceWidth[alef], stripFont.advanceWidth[beh]);
+    for (int row = 1; row < stripFont.fontHeight; ++row)
+        for (int x = 0; x < stripFont.advanceWidth[alef]; ++x)
+            EXPECT_EQ(cellOf(alef).ink[row - 1][x], cellOf(beh).ink[row - 1][x]);
+    // Its bytes 0x80 to 0x9F are control codes, and 0xA1 is undefined: narrow empty cells.
+    for (int code : {0x80, 0x9F, 0xA1}) {
+        EXPECT_EQ(stripFont.advanceWidth[code], 1) << code;
+        EXPECT_EQ(inkRowsOf(uint8_t(code)).top, 0) << code;
+    }
+}
+
+TEST_F(FontMaker, MadeFontSetsTwoPagesOfTextInsideTheColumns) {
+    REQUIRE_SERIF_FONT(font);
+    const MakerResult made = runFontMaker(directory, {"--codepage", "CP1251", font});
+    ASSERT_EQ(made.exitCode, 0) << made.standardError;
+    loadFont("TimesNewRoman13.mzf");
+    // One short paragraph a line; the default settings put 8 columns on a page.
+    const int linesPerColumn = (2294 - 5 - (stripFont.fontHeight - 1)) / 15 + 1;
+    const int paragraphs = 8 * linesPerColumn + 100;
+    std::string text;
+    for (int i = 0; i < paragraphs; ++i)
+        text +=
+            (i % 2 ? "\xD1\xF2\xF0\xEE\xEA\xE0 " : "Line ") + std::to_string(i) +
+            (i % 2 ? ": \xEB\xEE\xE4\xEA\xE0 \xED\xE0 \xF0\xE5\xEA\xE5." : ": a boat, a river.") +
+            "\r\n";
+    writeWholeFile("text.txt", text);
+    const RunResult run = runConverter(directory);
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    ASSERT_EQ(listDirectory("100_PANA"),
+              (std::vector<std::string>{"P1000001.bmp", "P1000002.bmp"}));
+
+    static const int left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
+    static const int right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
+    bool inColumn[3072] = {};
+    for (int c = 0; c < 8; ++c)
+        for (int x = left[c]; x <= right[c]; ++x)
+            inColumn[x] = true;
+    for (const char* name : {"P1000001.bmp", "P1000002.bmp"}) {
+        const std::string page = readWholeFile(std::string("100_PANA/") + name);
+        ASSERT_EQ(page.size(), 7078966u) << name;
+        long inside = 0, outside = 0;
+        for (size_t i = 1078; i < page.size(); ++i) {
+            if (page[i] != 1) continue;
+            const size_t x = (i - 1078) % 3072;
+            const size_t y = 2303 - (i - 1078) / 3072;
+            (inColumn[x] && y >= 5 && y <= 2294 ? inside : outside) += 1;
+        }
+        EXPECT_GT(inside, 10000) << name;
+        EXPECT_EQ(outside, 0) << name;
+    }
+}
+
+TEST_F(FontMaker, BadInputIsOneLineExitCodeTwoAndNoFile) {
+    REQUIRE_SERIF_FONT(font);
+    writeWholeFile("notafont.ttf", "This is a text file, not a font.\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"missing font file",
+         {"-o", "out.mzf", "missing.ttf"},
+         "cannot open font file \"missing.ttf\": No such file or directory"},
+        {"not a font",
+         {"-o", "out.mzf", "notafont.ttf"},
+         "cannot read font file \"notafont.ttf\" as a font"},
+        {"too large", {"--size", "80", "-o", "out.mzf", font}, "at size 80: the glyph of byte"},
+        {"unknown code page",
+         {"--codepage", "NO-SUCH-PAGE", "-o", "out.mzf", font},
+         "unknown code page \"NO-SUCH-PAGE\""},
+        {"multibyte code page",
+         {"--codepage=UTF-8", "-o", "out.mzf", font},
+         "code page \"UTF-8\" is not a single-byte code page"},
+        {"size not a number", {"--size", "13px", "-o", "out.mzf", font}, "bad size \"13px\""},
+        {"size zero", {"-s", "0", "-o", "out.mzf", font}, "bad size \"0\""},
+        {"bad mode", {"--render", "sharp", "-o", "out.mzf", font}, "unknown render mode \"sharp\""},
+        {"bad threshold", {"--threshold", "256", "-o", "out.mzf", font}, "bad threshold \"256\""},
+        {"unknown long option", {"--bold", font}, "unknown option '--bold'"},
+        {"unknown short option", {"-x", font}, "unknown option '-x'"},
+        {"option without value", {font, "-o"}, "option '-o' needs a value"},
+        {"no font file", {"-o", "out.mzf"}, "no font file given"},
+        {"two font files", {"-o", "out.mzf", font, font}, "more than one font file given"},
+        {"folder missing", {"-o", "nowhere/out.mzf", font}, "cannot create a file in \"nowhere/\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectOneLineReport(runFontMaker(directory, c.args), c.message);
+        EXPECT_EQ(listDirectory("."), std::vector<std::string>{"notafont.ttf"});
+    }
+}
+
+TEST_F(FontMaker, FailureLeavesAnEarlierFontAsItWas) {
+    REQUIRE_SERIF_FONT(font);
+    ASSERT_EQ(runFontMaker(directory, {font}).exitCode, 0);
+    const std::string before = readWholeFile("TimesNewRoman13.mzf");
+    expectOneLineReport(runFontMaker(directory, {"--size", "200", font}), "at size 200");
+    EXPECT_TRUE(readWholeFile("TimesNewRoman13.mzf") == before);
+    EXPECT_EQ(listDirectory("."), std::vector<std::string>{"TimesNewRoman13.mzf"});
+}
+
+TEST_F(FontMaker, HelpAndVersion) {
+    for (const char* option : {"--help", "-h"}) {
+        const MakerResult help = runFontMaker(directory, {option});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-font [OPTION]... FONT-FILE\n", 0), 0u);
+        EXPECT_NE(help.standardOutput.find("--codepage"), std::string::npos);
+    }
+    const MakerResult version = runFontMaker(directory, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.standardOutput.rfind("veltrana-font ", 0), 0u) << version.standardOutput;
+    EXPECT_TRUE(listDirectory(".").empty());
+}

@@ -1,0 +1,363 @@
+// The Windows build under wine, for what the end-to-end tests cannot see there: the report's
+// text in the message box (wine's relay trace of the MessageBoxExA call shows it), the fault
+// handler, and pages identical to those of the Linux build. These tests run only when
+// VELTRANA_TEST_BINARY and VELTRANA_TEST_WRAPPER name the Windows build and wine, as the wine
+// test stage sets them; otherwise they skip.
+#include "test_support.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+bool underWine() {
+    const char* binary = std::getenv("VELTRANA_TEST_BINARY");
+    const char* wrapper = std::getenv("VELTRANA_TEST_WRAPPER");
+    return binary != nullptr && binary[0] != '\0' && wrapper != nullptr && wrapper[0] != '\0';
+}
+
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        hadValue_ = old != nullptr;
+        if (hadValue_) old_ = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (hadValue_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    bool hadValue_ = false;
+    std::string old_;
+};
+
+// One MessageBoxExA call as wine's relay trace prints it:
+//   Call user32.MessageBoxExA(OWNER,PTR "TEXT",PTR "CAPTION",STYLE,LANGUAGE) ret=...
+struct MessageBoxCall {
+    bool seen = false;
+    std::string owner, text, caption, style, language;
+};
+
+// Reads a quoted string in wine's trace notation from `at`, which is left after it.
+std::string readTracedString(const std::string& line, size_t& at) {
+    std::string out;
+    at = line.find('"', at);
+    if (at == std::string::npos) return out;
+    for (++at; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] != '\\' || at + 1 >= line.size()) {
+            out += line[at];
+            continue;
+        }
+        const char escaped = line[++at];
+        if (escaped == 'n')
+            out += '\n';
+        else if (escaped == 'r')
+            out += '\r';
+        else if (escaped == 't')
+            out += '\t';
+        else if (escaped == 'x' && at + 2 < line.size()) {
+            out += char(std::stoi(line.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else
+            out += escaped;
+    }
+    ++at;
+    return out;
+}
+
+std::string readTracedNumber(const std::string& line, size_t& at) {
+    const size_t start = line.find_first_not_of(",.", at);
+    const size_t end = line.find_first_of(",)", start);
+    at = end;
+    return start == std::string::npos ? "" : line.substr(start, end - start);
+}
+
+MessageBoxCall findMessageBoxCall(const std::string& trace) {
+    MessageBoxCall call;
+    const std::string marker = "Call user32.MessageBoxExA(";
+    size_t at = trace.find(marker);
+    if (at == std::string::npos) return call;
+    const std::string line = trace.substr(at, trace.find('\n', at) - at);
+    at = marker.size();
+    call.seen = true;
+    call.owner = line.substr(at, line.find(',', at) - at);
+    call.text = readTracedString(line, at);
+    call.caption = readTracedString(line, at);
+    call.style = readTracedNumber(line, at);
+    call.language = readTracedNumber(line, at);
+    return call;
+}
+
+struct TracedRun {
+    int exitCode;
+    MessageBoxCall box;
+};
+
+// Runs the program under test with only the message-box call traced. The stage limits the
+// relay trace to that call in the wine prefix; without that limit the trace is long but the
+// call is found all the same.
+TracedRun runTraced(const std::string& directory) {
+    ScopedEnvironment trace("WINEDEBUG", "-all,+relay");
+    const RunResult result = runConverter(directory);
+    return {result.exitCode, findMessageBoxCall(result.standardError)};
+}
+
+bool isUpperHex8(const std::string& digits) {
+    return digits.size() == 8 && digits.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+// Checks the box's fixed form and the report's first two lines; gives the location.
+std::string expectReportBox(const TracedRun& run, int32_t code) {
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(run.box.seen) << "no MessageBoxExA call was traced";
+    if (!run.box.seen) return "";
+    EXPECT_EQ(run.box.owner, "00000000");
+    EXPECT_EQ(run.box.caption, "Error!");
+    EXPECT_EQ(run.box.style, "00002010");
+    EXPECT_EQ(run.box.language, "00000000");
+    const std::string head = "\r\nRunError #" + std::to_string(code) + " at ";
+    const std::string& text = run.box.text;
+    EXPECT_EQ(text.substr(0, head.size()), head) << text;
+    const std::string location = text.substr(head.size(), 8);
+    EXPECT_TRUE(isUpperHex8(location)) << text;
+    EXPECT_EQ(text.substr(head.size() + 8, 2), "\r\n") << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << text;
+    return location;
+}
+
+class WineRun : public InTempDir {
+  protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        if (!underWine())
+            GTEST_SKIP() << "needs the Windows build under wine: VELTRANA_TEST_BINARY and "
+                            "VELTRANA_TEST_WRAPPER unset (scripts/test-stages/wine sets them)";
+    }
+};
+
+const char fontName[] = "TimesNewRoman13.mzf";
+
+std::string blockFont() {
+    return uniformFont(7, 16).file();
+}
+
+} // namespace
+
+using WineReport = WineRun;
+
+TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
+    const struct {
+        const char* what;
+        bool font, text;
+        const char* folderInstead; // a folder where this file should be
+        int settingsLine;          // 1-based line of the settings file to set, 0 for none
+        const char* settingsValue;
+        int32_t code;
+        const char* detail;
+        bool ioFailure; // located in the I/O check
+    } cases[] = {
+        {"missing font", false, true, nullptr, 0, "", 2,
+         "cannot open font file \"TimesNewRoman13.mzf\": file not found", true},
+        {"missing text", true, false, nullptr, 0, "", 2, "\"text.txt\": file not found", true},
+        {"settings folder", true, true, "veltrana.ini", 0, "", 5, "\"veltrana.ini\"", true},
+        {"text folder", true, true, "text.txt", 0, "", 5, "\"text.txt\"", true},
+        {"bad setting", true, true, nullptr, 4, "15 x", 106, "\"veltrana.ini\", line 4", false},
+        // A name no Windows file may have: the system's own code comes through.
+        {"invalid font name", true, true, nullptr, 2, "x?y.mzf", 123,
+         "cannot open font file \"x?y.mzf\": not a valid file name", true},
+    };
+    std::string ioLocation;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = directory + "/" + c.what;
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+        if (c.font) writeWholeFile(dir + "/" + fontName, blockFont());
+        if (c.text) writeWholeFile(dir + "/text.txt", "some text");
+        if (c.folderInstead != nullptr) {
+            remove((dir + "/" + c.folderInstead).c_str());
+            ASSERT_EQ(mkdir((dir + "/" + c.folderInstead).c_str(), 0777), 0);
+        }
+        std::string settings;
+        if (c.settingsLine > 0) {
+            std::vector<std::string> lines = defaultSettingsLines();
+            lines[size_t(c.settingsLine - 1)] = c.settingsValue;
+            settings = joinLines(lines);
+            writeWholeFile(dir + "/veltrana.ini", settings);
+        }
+        const TracedRun run = runTraced(dir);
+        const std::string location = expectReportBox(run, c.code);
+        EXPECT_NE(run.box.text.find(c.detail), std::string::npos) << run.box.text;
+        EXPECT_FALSE(pathExists(dir + "/100_PANA"));
+        if (!settings.empty()) {
+            EXPECT_TRUE(readWholeFile(dir + "/veltrana.ini") == settings);
+        }
+        if (c.ioFailure) {
+            if (ioLocation.empty()) ioLocation = location;
+            EXPECT_EQ(location, ioLocation) << "every I/O failure has one location";
+        }
+    }
+}
+
+TEST_F(WineReport, FailedRunWritesNothingToTheConsole) {
+    writeWholeFile("text.txt", "some text");
+    ScopedEnvironment quiet("WINEDEBUG", "-all");
+    const RunResult result = runConverter(directory);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(result.standardError, "");
+}
+
+TEST_F(WineReport, CompleteRunShowsNoMessageBox) {
+    writeWholeFile(fontName, blockFont());
+    writeWholeFile("text.txt", "some text");
+    const TracedRun run = runTraced(directory);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(run.box.seen) << run.box.text;
+    EXPECT_EQ(listDirectory("100_PANA"), std::vector<std::string>{"P1000001.bmp"});
+}
+
+// The fault probe (tests/wine_fault_probe.cpp, built by the stage) starts a run as the converter
+// does and then faults as "fault.txt" says, after writing the faulting instruction's offset.
+class WineFaultHandler : public WineRun {
+  protected:
+    void SetUp() override {
+        WineRun::SetUp();
+        if (IsSkipped()) return;
+        const char* probe = std::getenv("VELTRANA_TEST_FAULT_PROBE");
+        if (probe == nullptr || probe[0] == '\0')
+            GTEST_SKIP() << "VELTRANA_TEST_FAULT_PROBE does not name the fault probe";
+        probePath = probe;
+    }
+    TracedRun runProbe(const std::string& dir, const char* fault) {
+        writeWholeFile(dir + "/fault.txt", fault);
+        ScopedEnvironment binary("VELTRANA_TEST_BINARY", probePath.c_str());
+        return runTraced(dir);
+    }
+    std::string probePath;
+};
+
+TEST_F(WineFaultHandler, FaultsBecomeRunErrorsAtTheFaultingInstruction) {
+    const struct {
+        const char* fault;
+        int32_t code;
+        const char* words;
+        bool knownLocation;
+    } cases[] = {
+        {"access", 216, "access violation", true},
+        {"divide", 200, "division by zero", true},
+        {"breakpoint", 305, "breakpoint", true},
+        {"stack", 202, "stack overflow", false},
+        {"raised", -536870911, "unhandled exception", false}, // code E0000001, read as signed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string dir = directory + "/" + c.fault;
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+        const TracedRun run = runProbe(dir, c.fault);
+        const std::string location = expectReportBox(run, c.code);
+        EXPECT_NE(run.box.text.find(std::string("processor fault: ") + c.words), std::string::npos)
+            << run.box.text;
+        if (c.knownLocation) {
+            EXPECT_EQ(location, readWholeFile(dir + "/expected.txt"));
+        }
+    }
+}
+
+TEST_F(WineFaultHandler, CleanupRemovesTheHandler) {
+    const TracedRun run = runProbe(directory, "removed");
+    EXPECT_FALSE(run.box.seen) << run.box.text;
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.exitCode, 4);
+}
+
+namespace {
+
+// Cells of many widths for codes 32 to 255 (code 255 included), inked in a pattern that
+// differs from glyph to glyph and row to row, so any shift in drawing shows.
+FontImage patternFont() {
+    FontImage font;
+    for (int code = 32; code <= 255; ++code)
+        font.widths.push_back(3 + (code * 7) % 11);
+    font.height = 14;
+    font.ink = [](int code, int row, int column) {
+        return code != 32 && (code + 3 * row + 5 * column) % 4 != 0;
+    };
+    return font;
+}
+
+// Words of every byte but the line ends, in paragraphs ended by CR, CR LF or LF, with tabs,
+// byte 26 and now and then a word longer than a column.
+std::string patternText(size_t length) {
+    std::string text;
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    while (text.size() < length) {
+        const uint32_t wordLength = next(40) == 0 ? 60 + next(40) : 1 + next(11);
+        for (uint32_t i = 0; i < wordLength; ++i) {
+            char byte = char(33 + next(223));
+            if (next(200) == 0) byte = 26;
+            if (next(300) == 0) byte = '\t';
+            text += byte;
+        }
+        const uint32_t end = next(60);
+        text += end == 0 ? "\r" : end == 1 ? "\r\n" : end == 2 ? "\n" : " ";
+    }
+    return text;
+}
+
+std::string firstDifference(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return "first difference at byte " + std::to_string(i);
+    return "none";
+}
+
+RunResult runLinuxBuild(const std::string& dir) {
+    ScopedEnvironment binary("VELTRANA_TEST_BINARY", nullptr);
+    ScopedEnvironment wrapper("VELTRANA_TEST_WRAPPER", nullptr);
+    return runConverter(dir);
+}
+
+} // namespace
+
+using WineMatchesLinux = WineRun;
+
+TEST_F(WineMatchesLinux, MultiPageRunWritesTheSameFilesByteForByte) {
+    const std::string font = patternFont().file();
+    const std::string text = patternText(200000);
+    const std::string linuxDir = directory + "/linux";
+    const std::string windows = directory + "/windows";
+    for (const std::string& dir : {linuxDir, windows}) {
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+        writeWholeFile(dir + "/" + fontName, font);
+        writeWholeFile(dir + "/text.txt", text);
+    }
+    const RunResult linuxRun = runLinuxBuild(linuxDir);
+    ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.standardError;
+    ASSERT_EQ(runConverter(windows).exitCode, 0);
+
+    EXPECT_EQ(listDirectory(windows), listDirectory(linuxDir));
+    EXPECT_TRUE(readWholeFile(windows + "/veltrana.ini") ==
+                readWholeFile(linuxDir + "/veltrana.ini"));
+    const std::vector<std::string> pages = listDirectory(linuxDir + "/100_PANA");
+    ASSERT_GE(pages.size(), 3u) << "the text should fill several pages";
+    EXPECT_EQ(listDirectory(windows + "/100_PANA"), pages);
+    for (const std::string& page : pages) {
+        const std::string expected = readWholeFile(linuxDir + "/100_PANA/" + page);
+        const std::string actual = readWholeFile(windows + "/100_PANA/" + page);
+        EXPECT_TRUE(actual == expected) << page << ": " << firstDifference(actual, expected);
+    }
+}

@@ -1,0 +1,56 @@
+// veltrana-font: makes a strip font for veltrana from a TrueType or OpenType font.
+#include "font_maker/code_page.h"
+#include "font_maker/command_line.h"
+#include "font_maker/glyph_render.h"
+#include "font_maker/strip_image.h"
+
+#include <cstdio>
+
+namespace {
+
+int fail(const std::string& problem) {
+    std::fprintf(stderr, "veltrana-font: %s\n", problem.c_str());
+    return 2;
+}
+
+void reportMade(const MakerOptions& options) {
+    int widest = 0, total = 0;
+    for (const MadeCell& cell : madeStrip.cell) {
+        total += cell.width;
+        if (cell.width > widest) widest = cell.width;
+    }
+    std::printf("%s: %d cells, %d pixels high with the marker row, %d pixels wide (widest %d)\n",
+                options.outputPath.c_str(), cellCount, stripHeight(inkExtent()), total, widest);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    MakerOptions options;
+    std::string problem;
+    switch (readCommandLine(argc, argv, options, problem)) {
+    case CommandAction::showHelp:
+        std::fputs(usageText, stdout);
+        return 0;
+    case CommandAction::showVersion:
+        std::printf("veltrana-font %s\n", VELTRANA_VERSION);
+        return 0;
+    case CommandAction::fail:
+        return fail(problem);
+    case CommandAction::make:
+        break;
+    }
+    problem = mapCodePage(options.codePage.c_str());
+    if (problem.empty())
+        problem = renderStrip(
+            {options.fontPath.c_str(), options.pixelSize, options.mode, options.threshold});
+    if (problem.empty()) {
+        problem = checkStripLimits();
+        if (!problem.empty())
+            problem = "at size " + std::to_string(options.pixelSize) + ": " + problem;
+    }
+    if (problem.empty()) problem = writeFileAtomically(options.outputPath, stripImage());
+    if (!problem.empty()) return fail(problem);
+    reportMade(options);
+    return 0;
+}

@@ -1,0 +1,163 @@
+#include "font_maker/strip_image.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+MadeStrip madeStrip;
+
+namespace {
+
+constexpr int pixelDataOffset = 14 + 40 + 256 * 4;
+constexpr uint8_t ink = 0;
+constexpr uint8_t background = 255;
+constexpr uint8_t marker = 0;
+
+std::string byteName(int cellIndex) {
+    char text[48];
+    const int byte = cellIndex + firstCellCode;
+    const char32_t character = madeStrip.cell[cellIndex].character;
+    if (character != 0)
+        std::snprintf(text, sizeof text, "byte 0x%02X (U+%04X)", byte, unsigned(character));
+    else
+        std::snprintf(text, sizeof text, "byte 0x%02X", byte);
+    return text;
+}
+
+int imageWidth() {
+    int width = 0;
+    for (const MadeCell& cell : madeStrip.cell)
+        width += cell.width;
+    return width;
+}
+
+void putNumber(std::string& out, size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        out[at + size_t(i)] = char(value >> (8 * i));
+}
+
+std::string headers(int width, int height, uint32_t imageBytes) {
+    std::string out(pixelDataOffset, '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    putNumber(out, 2, uint32_t(pixelDataOffset) + imageBytes, 4);
+    putNumber(out, 10, pixelDataOffset, 4);
+    putNumber(out, 14, 40, 4);
+    putNumber(out, 18, uint32_t(width), 4);
+    putNumber(out, 22, uint32_t(height), 4);
+    putNumber(out, 26, 1, 2); // planes
+    putNumber(out, 28, 8, 2); // bits per pixel
+    putNumber(out, 34, imageBytes, 4);
+    putNumber(out, 38, 2835, 4); // 72 dots per inch, horizontally
+    putNumber(out, 42, 2835, 4); // and vertically
+    putNumber(out, 46, 256, 4);  // colours in the table
+    for (int i = 0; i < 256; ++i)
+        for (int channel = 0; channel < 3; ++channel)
+            out[size_t(54 + 4 * i + channel)] = char(i);
+    return out;
+}
+
+void putMarkerRow(char* row) {
+    int x = 0;
+    for (const MadeCell& cell : madeStrip.cell) {
+        std::memset(row + x, background, size_t(cell.width));
+        x += cell.width;
+        row[x - 1] = char(marker);
+    }
+}
+
+void putGlyphRow(char* row, int canvasRow) {
+    int x = 0;
+    for (const MadeCell& cell : madeStrip.cell)
+        for (int column = 0; column < cell.width; ++column)
+            row[x++] = char(column < cellSize && cell.ink[canvasRow][column] ? ink : background);
+}
+
+} // namespace
+
+InkExtent inkExtent() {
+    InkExtent extent{canvasRows, -1};
+    for (const MadeCell& cell : madeStrip.cell)
+        for (int row = 0; row < canvasRows; ++row)
+            for (int column = 0; column < cellSize; ++column)
+                if (cell.ink[row][column]) {
+                    if (row < extent.top) extent.top = row;
+                    if (row > extent.bottom) extent.bottom = row;
+                }
+    return extent;
+}
+
+int stripHeight(const InkExtent& extent) {
+    const int glyphRows = extent.top <= extent.bottom ? extent.bottom - extent.top + 1 : 1;
+    return glyphRows + 1;
+}
+
+std::string checkStripLimits() {
+    for (int i = 0; i < cellCount; ++i) {
+        const int width = madeStrip.cell[i].width;
+        if (width < narrowCellWidth || width > cellSize)
+            return "the glyph of " + byteName(i) + " is " + std::to_string(width) +
+                   " pixels wide; a cell holds 1 to " + std::to_string(cellSize);
+    }
+    const InkExtent extent = inkExtent();
+    const int height = stripHeight(extent);
+    if (height > maxFontHeight)
+        return "the glyphs reach from " + std::to_string(canvasBaseline - extent.top) +
+               " pixels above the baseline to " +
+               std::to_string(extent.bottom + 1 - canvasBaseline) + " below it, " +
+               std::to_string(height) + " rows with the marker row; a strip font has at most " +
+               std::to_string(maxFontHeight) + " rows";
+    return "";
+}
+
+std::string stripImage() {
+    const int width = imageWidth();
+    const InkExtent extent = inkExtent();
+    const int height = stripHeight(extent);
+    const int stride = (width + 3) / 4 * 4;
+    std::string out = headers(width, height, uint32_t(stride * height));
+    std::string rows(size_t(stride) * size_t(height), '\0'); // padding bytes stay 0
+    putMarkerRow(rows.data());
+    // Stored bottom first: the row above the marker row is the lowest glyph row.
+    for (int stored = 1; stored < height; ++stored) {
+        const int canvasRow = extent.top + (height - 1 - stored);
+        if (canvasRow <= extent.bottom)
+            putGlyphRow(rows.data() + stored * stride, canvasRow);
+        else
+            std::memset(rows.data() + stored * stride, background, size_t(width));
+    }
+    return out + rows;
+}
+
+std::string writeFileAtomically(const std::string& path, const std::string& bytes) {
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = directory + "." + base + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return "cannot create a file in \"" + (directory.empty() ? "." : directory) +
+               "\": " + std::strerror(errno);
+    // mkstemp makes the file private; the font gets the modes of any new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    int error = 0;
+    for (size_t written = 0; written < bytes.size() && error == 0;) {
+        const ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
+        if (count > 0)
+            written += size_t(count);
+        else if (count == 0)
+            error = EIO;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error == 0) return "";
+    unlink(temporary.c_str());
+    return "cannot write \"" + path + "\": " + std::strerror(error);
+}
