@@ -168,7 +168,7 @@ int32_t filePosition(BlockFile& file) {
         failIo(codeFileNotOpen, IoOperation::queryPosition, file);
         return 0;
     }
-    uint32_t position = 0;
+    uint64_t position = 0;
     int32_t code = platform::queryPosition(file.handle, &position);
     if (code != 0) {
         failIo(code, IoOperation::queryPosition, file);

@@ -29,8 +29,9 @@ int32_t writeBytes(Handle handle, const void* buffer, uint32_t count, uint32_t* 
 // Absolute byte position from the start; any refusal (a negative offset included) gives
 // codeSeekFailed.
 int32_t setPosition(Handle handle, int32_t offset);
-int32_t queryPosition(Handle handle, uint32_t* position);
-int32_t querySize(Handle handle, uint32_t* size);
+// In 64 bits, so that a text of 4 GiB or more is read to its end.
+int32_t queryPosition(Handle handle, uint64_t* position);
+int32_t querySize(Handle handle, uint64_t* size);
 int32_t closeHandle(Handle handle);
 
 int32_t makeDirectory(const char* name);

@@ -117,17 +117,17 @@ int32_t setPosition(Handle handle, int32_t offset) {
     return 0;
 }
 
-int32_t queryPosition(Handle handle, uint32_t* position) {
+int32_t queryPosition(Handle handle, uint64_t* position) {
     off_t at = lseek(int(handle), 0, SEEK_CUR);
     if (at < 0) return codeForErrno(errno);
-    *position = uint32_t(at);
+    *position = uint64_t(at);
     return 0;
 }
 
-int32_t querySize(Handle handle, uint32_t* size) {
+int32_t querySize(Handle handle, uint64_t* size) {
     struct stat status;
     if (fstat(int(handle), &status) != 0) return codeForErrno(errno);
-    *size = uint32_t(status.st_size);
+    *size = uint64_t(status.st_size);
     return 0;
 }
 

@@ -68,17 +68,20 @@ int32_t setPosition(Handle handle, int32_t offset) {
     return at == INVALID_SET_FILE_POINTER ? int32_t(codeSeekFailed) : 0;
 }
 
-int32_t queryPosition(Handle handle, uint32_t* position) {
-    const DWORD at = SetFilePointer(asWin32(handle), 0, nullptr, FILE_CURRENT);
-    if (at == INVALID_SET_FILE_POINTER) return lastErrorCode();
-    *position = at;
+// With a high part, the all-ones low part is a valid answer: only the last error tells.
+int32_t queryPosition(Handle handle, uint64_t* position) {
+    LONG high = 0;
+    const DWORD low = SetFilePointer(asWin32(handle), 0, &high, FILE_CURRENT);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return lastErrorCode();
+    *position = uint64_t(DWORD(high)) << 32 | low;
     return 0;
 }
 
-int32_t querySize(Handle handle, uint32_t* size) {
-    const DWORD length = GetFileSize(asWin32(handle), nullptr);
-    if (length == INVALID_FILE_SIZE) return lastErrorCode();
-    *size = length;
+int32_t querySize(Handle handle, uint64_t* size) {
+    DWORD high = 0;
+    const DWORD low = GetFileSize(asWin32(handle), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return lastErrorCode();
+    *size = uint64_t(high) << 32 | low;
     return 0;
 }
 

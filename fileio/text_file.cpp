@@ -41,8 +41,8 @@ bool atEndOfFileAfterBuffer(TextFile& file) {
     if (file.endOfFileSeen) return true;
     requireBound(file);
     if (!file.isOpen) return true;
-    uint32_t position = 0;
-    uint32_t size = 0;
+    uint64_t position = 0;
+    uint64_t size = 0;
     int32_t code = platform::queryPosition(file.handle, &position);
     if (code == 0) code = platform::querySize(file.handle, &size);
     if (code != 0) {

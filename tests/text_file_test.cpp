@@ -3,7 +3,9 @@
 
 #include "fileio/text_file.h"
 
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using TextFiles = InTempDir;
@@ -90,6 +92,21 @@ TEST_F(TextFiles, EndOfFileIsFoundAcrossBufferRefills) {
     while (!atEndOfFile(text))
         read += char(readChar(text));
     EXPECT_EQ(read, contents);
+    EXPECT_EQ(pendingIoError, 0);
+}
+
+TEST_F(TextFiles, TextOfFourGibibytesIsNotCutShort) {
+    // A sparse file 10 bytes past 4 GiB: its size does not fit 32 bits.
+    const int fd = open("text.txt", O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    const bool sized = ftruncate(fd, (off_t(1) << 32) + 10) == 0;
+    close(fd);
+    if (!sized) GTEST_SKIP() << "no file of 4 GiB can be made here";
+    assignFile(text, "text.txt", "text file");
+    openForReading(text);
+    for (uint32_t i = 0; i < TextFile::bufferSize; ++i)
+        readChar(text);
+    EXPECT_FALSE(atEndOfFile(text));
     EXPECT_EQ(pendingIoError, 0);
 }
 
