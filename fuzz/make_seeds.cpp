@@ -1,4 +1,4 @@
-// Writes the seed corpora of the fuzz targets: small strip fonts, settings files made from the
+// Writes seed corpora for the fuzz targets: small strip fonts, settings files made from the
 // converter's own default file, and flow inputs with default and hostile settings.
 //   veltrana_fuzz_seeds <folder>   makes <folder>/strip_font, settings_file and text_flow
 #include "fuzz/fuzz_entries.h"

@@ -69,32 +69,16 @@ void writeInputs(const std::string& folder, const std::string& text, bool withSe
     if (withSettings) writeWholeFile(folder + "/veltrana.ini", joinLines(defaultSettingsLines()));
 }
 
-// The converter in `folder` under a file-size limit, SIGXFSZ ignored, so that a write past the
-// limit stops short or fails with EFBIG, as on a full disk.
+// The converter under a file-size limit, SIGXFSZ ignored, so that a write past the limit stops
+// short or fails with EFBIG, as on a full disk.
+void limitFileSize(uint64_t limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit fileSize = {rlim_t(limit), rlim_t(limit)};
+    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(127);
+}
+
 RunResult runWithFileSizeLimit(const std::string& folder, rlim_t limit) {
-    int errorPipe[2];
-    if (pipe(errorPipe) != 0) return {-1, "pipe failed"};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(errorPipe[1], STDERR_FILENO);
-        close(errorPipe[0]);
-        close(errorPipe[1]);
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize = {limit, limit};
-        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || chdir(folder.c_str()) != 0) _exit(127);
-        execl(VELTRANA_BINARY, VELTRANA_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(errorPipe[1]);
-    std::string errors;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(errorPipe[0], chunk, sizeof chunk)) > 0)
-        errors.append(chunk, size_t(got));
-    close(errorPipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), errors};
+    return runConverter(folder, limitFileSize, limit);
 }
 
 void expectReport(const RunResult& result, int code, const std::string& detail) {

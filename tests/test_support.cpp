@@ -189,7 +189,7 @@ bool reportGoesToStandardError() {
     return wrapper == nullptr || wrapper[0] == '\0';
 }
 
-RunResult runConverter(const std::string& directory) {
+RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t), uint64_t argument) {
     const char* wrapper = std::getenv("VELTRANA_TEST_WRAPPER");
     const char* binary = binaryUnderTest();
     int errorPipe[2];
@@ -200,6 +200,7 @@ RunResult runConverter(const std::string& directory) {
         close(errorPipe[0]);
         close(errorPipe[1]);
         if (chdir(directory.c_str()) != 0) _exit(127);
+        if (inChild != nullptr) inChild(argument);
         if (!reportGoesToStandardError())
             execlp(wrapper, wrapper, binary, static_cast<char*>(nullptr));
         else

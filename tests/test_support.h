@@ -58,8 +58,10 @@ struct RunResult {
     int exitCode;
     std::string standardError;
 };
-// Runs the converter in `directory` with no arguments.
-RunResult runConverter(const std::string& directory);
+// Runs the converter in `directory` with no arguments; `inChild`, when given, runs in the child
+// just before the converter starts (to set a resource limit, say).
+RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t) = nullptr,
+                       uint64_t argument = 0);
 // False when the converter runs under a wrapper (the Windows build under wine), where the report
 // goes to a message box rather than standard error.
 bool reportGoesToStandardError();
