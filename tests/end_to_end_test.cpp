@@ -54,19 +54,6 @@ void expectReport(const RunResult& result, const std::string& fragment) {
     }
 }
 
-// Counts the ink pixels of a page file inside and outside the default columns' x ranges.
-void countInk(const std::string& page, long& inside, long& outside) {
-    static const int left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
-    static const int right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
-    bool inColumn[3072] = {};
-    for (int c = 0; c < 8; ++c)
-        for (int x = left[c]; x <= right[c]; ++x)
-            inColumn[x] = true;
-    inside = outside = 0;
-    for (size_t i = 1078; i < page.size(); ++i)
-        if (page[i] == 1) (inColumn[(i - 1078) % 3072] ? inside : outside) += 1;
-}
-
 } // namespace
 
 using EndToEnd = InTempDir;
@@ -115,7 +102,7 @@ TEST_F(EndToEnd, LongTextFillsNumberedPagesInOneFolder) {
         const std::string page = readWholeFile(std::string("100_PANA/") + name);
         ASSERT_EQ(page.size(), 7078966u) << name;
         long inside = 0, outside = 0;
-        countInk(page, inside, outside);
+        countInkOfDefaultTextArea(page, inside, outside);
         EXPECT_GT(inside, 0) << name;
         EXPECT_EQ(outside, 0) << name;
     }

@@ -234,22 +234,11 @@ TEST_F(FontMaker, MadeFontSetsTwoPagesOfTextInsideTheColumns) {
     ASSERT_EQ(listDirectory("100_PANA"),
               (std::vector<std::string>{"P1000001.bmp", "P1000002.bmp"}));
 
-    static const int left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
-    static const int right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
-    bool inColumn[3072] = {};
-    for (int c = 0; c < 8; ++c)
-        for (int x = left[c]; x <= right[c]; ++x)
-            inColumn[x] = true;
     for (const char* name : {"P1000001.bmp", "P1000002.bmp"}) {
         const std::string page = readWholeFile(std::string("100_PANA/") + name);
         ASSERT_EQ(page.size(), 7078966u) << name;
         long inside = 0, outside = 0;
-        for (size_t i = 1078; i < page.size(); ++i) {
-            if (page[i] != 1) continue;
-            const size_t x = (i - 1078) % 3072;
-            const size_t y = 2303 - (i - 1078) / 3072;
-            (inColumn[x] && y >= 5 && y <= 2294 ? inside : outside) += 1;
-        }
+        countInkOfDefaultTextArea(page, inside, outside);
         EXPECT_GT(inside, 10000) << name;
         EXPECT_EQ(outside, 0) << name;
     }

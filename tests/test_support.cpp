@@ -219,6 +219,22 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t), 
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), errors};
 }
 
+void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside) {
+    static const int left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
+    static const int right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
+    bool inColumn[3072] = {};
+    for (int c = 0; c < 8; ++c)
+        for (int x = left[c]; x <= right[c]; ++x)
+            inColumn[x] = true;
+    inside = outside = 0;
+    for (size_t i = 1078; i < page.size(); ++i) {
+        if (page[i] != 1) continue;
+        const size_t x = (i - 1078) % 3072;
+        const size_t y = 2303 - (i - 1078) / 3072;
+        (inColumn[x] && y >= 5 && y <= 2294 ? inside : outside) += 1;
+    }
+}
+
 std::vector<std::string> listDirectory(const std::string& path) {
     std::vector<std::string> names;
     DIR* dir = opendir(path.c_str());

@@ -66,5 +66,9 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t) =
 // goes to a message box rather than standard error.
 bool reportGoesToStandardError();
 
+// Counts the ink pixels of a page file inside and outside the text area of the default
+// settings: the eight columns' x ranges, y from 5 to 2294.
+void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside);
+
 // The names of the entries of a directory, sorted.
 std::vector<std::string> listDirectory(const std::string& path);
