@@ -9,7 +9,11 @@ set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-win32)
 set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-win32)
 set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
+# Libraries are looked for in the MinGW tree (Debian's zlib for MinGW is there) and in the
+# prefix of static cross-built libraries that scripts/build-win32 makes.
+set(VELTRANA_CROSS_PREFIX "" CACHE PATH "Prefix of the static libraries cross-built for MinGW")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELTRANA_CROSS_PREFIX)
+set(CMAKE_FIND_ROOT_PATH ${VELTRANA_CROSS_PREFIX} /usr/${mingw_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

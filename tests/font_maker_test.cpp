@@ -4,7 +4,9 @@
 
 #include "app/records.h"
 #include "font/strip_font.h"
+#include "font_maker/atomic_write.h"
 #include "font_maker/code_page.h"
+#include "font_maker/code_page_numbers.h"
 #include "font_maker/strip_image.h"
 
 #include <cstring>
@@ -207,6 +209,10 @@ TEST(CodePageMapping, BytesBecomeTheirCharacters) {
         {"ISO-8859-7", 0xC1, U'\u0391'},
         {"ISO-8859-15", 0xA4, U'\u20AC'},
         {"ISO-8859-2", 0xA1, U'\u0104'},
+        // A letter that a combining mark may follow still comes out of iconv.
+        {"WINDOWS-1258", 'A', U'A'},
+        {"WINDOWS-1258", 0xC3, U'\u0102'},
+        {"WINDOWS-1255", 0xE0, U'\u05D0'},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(mapCodePage(c.codePage), "") << c.codePage;
@@ -225,4 +231,40 @@ TEST(CodePageMapping, RefusesUnknownAndMultibyteCodePages) {
     EXPECT_EQ(mapCodePage("NO-SUCH-PAGE"), "unknown code page \"NO-SUCH-PAGE\"");
     EXPECT_EQ(mapCodePage("UTF-8"), "code page \"UTF-8\" is not a single-byte code page");
     EXPECT_EQ(mapCodePage("UTF-16LE"), "code page \"UTF-16LE\" is not a single-byte code page");
+}
+
+// The Windows build knows code pages by the table's names; each of them must be a name that the
+// Linux build takes for the same code page, and every byte the table corrects must read as it
+// does here.
+TEST(CodePageMapping, WindowsTableAgreesWithTheLinuxBuild) {
+    for (int i = 0; i < windowsCodePageCount; ++i) {
+        const WindowsCodePage& page = windowsCodePages[i];
+        std::vector<std::string> names;
+        for (const char* at = page.names; *at != '\0';) {
+            const size_t length = std::strcspn(at, " ");
+            names.emplace_back(at, length);
+            at += length + (at[length] == ' ' ? 1 : 0);
+        }
+        SCOPED_TRACE(names[0]);
+        ASSERT_EQ(mapCodePage(names[0].c_str()), "");
+        const CodePageMap first = codePageMap;
+        for (const ByteCharacter& difference : page.differences) {
+            if (difference.byte == 0) break;
+            EXPECT_EQ(first.characterOf[difference.byte - 32], difference.character)
+                << "byte " << int(difference.byte);
+        }
+        for (const std::string& name : names) {
+            EXPECT_EQ(findWindowsCodePage(name.c_str()), &page) << name;
+            std::string lower = name;
+            for (char& c : lower)
+                c = char(std::tolower((unsigned char)c));
+            EXPECT_EQ(findWindowsCodePage(lower.c_str()), &page) << lower;
+            ASSERT_EQ(mapCodePage(name.c_str()), "") << name;
+            EXPECT_EQ(std::memcmp(&codePageMap, &first, sizeof first), 0)
+                << name << " is another code page than " << names[0] << " for iconv";
+        }
+    }
+    EXPECT_EQ(findWindowsCodePage("WINDOWS-125"), nullptr);
+    EXPECT_EQ(findWindowsCodePage("WINDOWS-12510"), nullptr);
+    EXPECT_EQ(findWindowsCodePage(""), nullptr);
 }

@@ -21,15 +21,14 @@ ByteResult convertByte(iconv_t convert, unsigned char byte, char32_t& character)
     size_t toLeft = sizeof out;
     const size_t done = iconv(convert, &from, &fromLeft, &to, &toLeft);
     if (done == size_t(-1) && errno == EINVAL) return ByteResult::incomplete;
+    // A code page with combining marks (WINDOWS-1255, WINDOWS-1258) holds a letter back in
+    // case a mark follows; the end of the input lets it out.
+    if (done != size_t(-1)) iconv(convert, nullptr, nullptr, &to, &toLeft);
     // E2BIG would mean one byte made four characters; the first one is still the byte's.
     if (sizeof out - toLeft < 4) return ByteResult::undefined;
     character =
         char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 | char32_t(out[3]) << 24;
     return ByteResult::character;
-}
-
-bool isControl(char32_t character) {
-    return character < 0x20 || (character >= 0x7F && character <= 0x9F);
 }
 
 } // namespace
@@ -48,7 +47,8 @@ std::string mapCodePage(const char* name) {
             codePageMap.characterOf[byte - firstCellCode] = 0;
             break;
         case ByteResult::character:
-            codePageMap.characterOf[byte - firstCellCode] = isControl(character) ? 0 : character;
+            codePageMap.characterOf[byte - firstCellCode] =
+                isControlCharacter(character) ? 0 : character;
             break;
         }
     }

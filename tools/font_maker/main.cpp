@@ -1,4 +1,5 @@
 // veltrana-font: makes a strip font for veltrana from a TrueType or OpenType font.
+#include "font_maker/atomic_write.h"
 #include "font_maker/code_page.h"
 #include "font_maker/command_line.h"
 #include "font_maker/glyph_render.h"

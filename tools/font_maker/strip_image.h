@@ -40,6 +40,3 @@ int stripHeight(const InkExtent& extent);
 std::string checkStripLimits();
 // The whole file: an 8-bit grayscale BMP, pixel data at 1078, bottom row (the marker row) first.
 std::string stripImage();
-// Writes the file under a temporary name in the target's directory and renames it, so that a
-// failure leaves no file behind. Empty, or the reason it failed.
-std::string writeFileAtomically(const std::string& path, const std::string& bytes);

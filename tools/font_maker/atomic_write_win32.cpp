@@ -1,0 +1,64 @@
+#include "font_maker/atomic_write.h"
+
+#include <cstdio>
+#include <windows.h>
+
+namespace {
+
+// The system's words for an error code, without the line end and the full stop.
+std::string systemMessage(DWORD code) {
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                          text[length - 1] == ' ' || text[length - 1] == '.'))
+        --length;
+    if (length == 0) return "Windows error " + std::to_string(code);
+    return std::string(text, length);
+}
+
+// Creates a new file of a name no other file has, beside the target; INVALID_HANDLE_VALUE with
+// the last error set when it cannot.
+HANDLE createTemporary(const std::string& stem, std::string& name) {
+    const DWORD process = GetCurrentProcessId();
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%lu.%u", (unsigned long)process, attempt);
+        name = stem + suffix;
+        const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+std::string writeFileAtomically(const std::string& path, const std::string& bytes) {
+    const size_t separator = path.find_last_of("/\\:");
+    const std::string directory =
+        separator == std::string::npos ? "" : path.substr(0, separator + 1);
+    const std::string base = separator == std::string::npos ? path : path.substr(separator + 1);
+    std::string temporary;
+    const HANDLE file = createTemporary(directory + "." + base, temporary);
+    if (file == INVALID_HANDLE_VALUE)
+        return "cannot create a file in \"" + (directory.empty() ? "." : directory) +
+               "\": " + systemMessage(GetLastError());
+    DWORD error = 0;
+    for (size_t written = 0; written < bytes.size() && error == 0;) {
+        const DWORD chunk =
+            DWORD(bytes.size() - written < 0x40000000 ? bytes.size() - written : 0x40000000);
+        DWORD count = 0;
+        if (!WriteFile(file, bytes.data() + written, chunk, &count, nullptr))
+            error = GetLastError();
+        else if (count == 0)
+            error = ERROR_WRITE_FAULT;
+        written += count;
+    }
+    if (!CloseHandle(file) && error == 0) error = GetLastError();
+    if (error == 0 && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        error = GetLastError();
+    if (error == 0) return "";
+    DeleteFileA(temporary.c_str());
+    return "cannot write \"" + path + "\": " + systemMessage(error);
+}
