@@ -70,5 +70,14 @@ bool reportGoesToStandardError();
 // settings: the eight columns' x ranges, y from 5 to 2294.
 void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside);
 
+struct MakerResult {
+    int exitCode;
+    std::string standardOutput;
+    std::string standardError;
+};
+// Runs command[0] (looked up on PATH when it has no slash) with the rest as its arguments, in
+// `directory`, and gathers what it prints; for programs that print little (a font maker).
+MakerResult runProgram(const std::string& directory, const std::vector<std::string>& command);
+
 // The names of the entries of a directory, sorted.
 std::vector<std::string> listDirectory(const std::string& path);

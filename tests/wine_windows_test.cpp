@@ -5,7 +5,12 @@
 // test stage sets them; otherwise they skip.
 #include "test_support.h"
 
+#ifdef VELTRANA_FONT_BINARY
+#include "font_maker/code_page_numbers.h"
+#endif
+
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -361,3 +366,104 @@ TEST_F(WineMatchesLinux, MultiPageRunWritesTheSameFilesByteForByte) {
         EXPECT_TRUE(actual == expected) << page << ": " << firstDifference(actual, expected);
     }
 }
+
+#ifdef VELTRANA_FONT_BINARY
+namespace {
+
+// The Windows font maker, named by the stage in VELTRANA_TEST_FONT_MAKER, run under wine.
+class WineFontMaker : public WineRun {
+  protected:
+    void SetUp() override {
+        WineRun::SetUp();
+        if (IsSkipped()) return;
+        const char* maker = std::getenv("VELTRANA_TEST_FONT_MAKER");
+        if (maker == nullptr || maker[0] == '\0')
+            GTEST_SKIP() << "VELTRANA_TEST_FONT_MAKER does not name veltrana-font.exe";
+        makerPath = maker;
+    }
+    MakerResult runWindows(const std::string& dir, const std::vector<std::string>& args) {
+        std::vector<std::string> command{std::getenv("VELTRANA_TEST_WRAPPER"), makerPath};
+        command.insert(command.end(), args.begin(), args.end());
+        return runProgram(dir, command);
+    }
+    std::string makerPath;
+};
+
+const char liberationSerif[] = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+// Hebrew, Arabic, Greek and Cyrillic too: a byte mapped to another character shows.
+const char dejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+} // namespace
+
+TEST_F(WineFontMaker, WritesTheSameStripFontAsTheLinuxBuild) {
+    for (const char* font : {liberationSerif, dejaVuSans})
+        if (!pathExists(font)) GTEST_SKIP() << font << " is missing";
+    std::vector<std::vector<std::string>> runs = {
+        {liberationSerif},
+        {"-s", "20", "-c", "CP866", liberationSerif},
+        {"--size=9", "--codepage=koi8-r", "--render=gray", liberationSerif},
+        {"-s", "30", "-c", "ISO-8859-7", "-r", "light", "-t", "100", dejaVuSans},
+        {"-s", "16", "-r", "mono-autohint", "-c", "cp1252", dejaVuSans},
+    };
+    // Every code page the Windows build knows, by its first name.
+    for (int i = 0; i < windowsCodePageCount; ++i) {
+        const char* names = windowsCodePages[i].names;
+        runs.push_back({"-c", std::string(names, std::strcspn(names, " ")), dejaVuSans});
+    }
+    int count = 0;
+    for (const std::vector<std::string>& args : runs) {
+        std::string shown;
+        for (const std::string& arg : args)
+            shown += arg + " ";
+        SCOPED_TRACE(shown);
+        const std::string dir = directory + "/" + std::to_string(++count);
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+        std::vector<std::string> linuxCommand{VELTRANA_FONT_BINARY, "-o", "linux.mzf"};
+        linuxCommand.insert(linuxCommand.end(), args.begin(), args.end());
+        const MakerResult linuxRun = runProgram(dir, linuxCommand);
+        ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.standardError;
+        std::vector<std::string> windowsArgs{"-o", "windows.mzf"};
+        windowsArgs.insert(windowsArgs.end(), args.begin(), args.end());
+        const MakerResult windowsRun = runWindows(dir, windowsArgs);
+        ASSERT_EQ(windowsRun.exitCode, 0) << windowsRun.standardError;
+        const std::string expected = readWholeFile(dir + "/linux.mzf");
+        const std::string actual = readWholeFile(dir + "/windows.mzf");
+        EXPECT_TRUE(actual == expected) << firstDifference(actual, expected);
+    }
+}
+
+TEST_F(WineFontMaker, BadInputSaysWhyOnOneLineAndLeavesNothing) {
+    if (!pathExists(liberationSerif)) GTEST_SKIP() << liberationSerif << " is missing";
+    writeWholeFile("not-a-font.ttf", "plain words, no font at all");
+    const struct {
+        std::vector<std::string> args;
+        const char* fragment;
+    } cases[] = {
+        {{"-s", "0", liberationSerif}, "bad size \"0\""},
+        {{"-c", "NO-SUCH-PAGE", liberationSerif}, "unknown code page \"NO-SUCH-PAGE\""},
+        {{"-c", "UTF-8", liberationSerif}, "unknown code page \"UTF-8\""},
+        {{"--bogus", liberationSerif}, "unknown option '--bogus'"},
+        {{"-s"}, "option '-s' needs a value"},
+        {{}, "no font file given"},
+        {{"missing.ttf"}, "cannot open font file \"missing.ttf\""},
+        {{"not-a-font.ttf"}, "cannot read font file \"not-a-font.ttf\" as a font"},
+        {{"-s", "200", liberationSerif}, "at size 200: "},
+        {{"-o", "no-folder/font.mzf", liberationSerif}, "cannot create a file in \"no-folder/\""},
+    };
+    const std::vector<std::string> before = listDirectory(".");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        const MakerResult run = runWindows(directory, c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.standardOutput, "");
+        // The console's line end is CR LF.
+        std::string error = run.standardError;
+        if (error.size() >= 2 && error.compare(error.size() - 2, 2, "\r\n") == 0)
+            error.erase(error.size() - 2, 1);
+        EXPECT_EQ(error.rfind("veltrana-font: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+        EXPECT_EQ(listDirectory("."), before);
+    }
+}
+#endif
