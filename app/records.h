@@ -9,6 +9,10 @@
 
 constexpr int columnCount = 8;
 
+// The format of the page files: an 8-bit BMP, a 1-bit palette PNG or a baseline JPEG with Exif.
+enum class PageFormat : uint8_t { bmp, png, jpeg };
+constexpr uint8_t defaultJpegQuality = 90;
+
 // Layout and colours, filled once by readSettings from the settings file.
 struct Settings {
     ShortString fontFileName;
@@ -19,6 +23,9 @@ struct Settings {
     uint16_t textBottom;               // a line is placed while penY + fontHeight - 1 <= textBottom
     uint16_t columnLeft[columnCount];  // x where the lines of each column begin
     uint16_t columnRight[columnCount]; // x of the last pixel column each column may fill
+    PageFormat pageFormat = PageFormat::bmp;
+    uint8_t jpegQuality = defaultJpegQuality; // 1 to 100
+    uint8_t columnsPerPage = columnCount;     // the flow fills columns 1 to this, then turns
 };
 
 // The layout cursor of the text flow.

@@ -5,6 +5,7 @@
 //   veltrana-floor N
 #include "app/records.h"
 #include "fileio/platform.h"
+#include "output/bmp_page.h"
 #include "output/page_image.h"
 
 #include <cstdio>

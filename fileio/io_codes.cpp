@@ -28,6 +28,7 @@ constexpr CodeText codeTexts[] = {
     {codeBadSetting, "value does not convert"},
     {codeNoRoomForLine, "no room for a line"},
     {codeFontTooLarge, "glyph larger than a cell"},
+    {codePageEncoder, "the page could not be encoded"},
     {codeSeekFailed, "position cannot be set"},
 };
 } // namespace

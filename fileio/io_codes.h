@@ -29,6 +29,7 @@ enum IoCode : int32_t {
     codeBadSetting = 106,    // a settings value that does not convert
     codeNoRoomForLine = 107, // the text area cannot hold a single line
     codeFontTooLarge = 108,  // a glyph that does not fit a cell
+    codePageEncoder = 109,   // the image encoder of a page format failed (out of memory)
     codeSeekFailed = 156,    // the position of a block file cannot be set
 };
 

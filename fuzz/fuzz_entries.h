@@ -14,6 +14,7 @@
 #include "font/strip_font.h"
 #include "layout/glyph_drawing.h"
 #include "layout/text_flow.h"
+#include "output/bmp_page.h"
 #include "output/page_image.h"
 #include "settings/settings_file.h"
 

@@ -158,7 +158,7 @@ bool fillColumn() {
 
 void moveToNextColumn() {
     flowState.penY = settings.textTop;
-    if (flowState.column < columnCount) {
+    if (flowState.column < settings.columnsPerPage) {
         ++flowState.column;
     } else {
         writePage();

@@ -1,10 +1,24 @@
 #include "output/page_image.h"
 
-#include "app/records.h"
 #include "fileio/report_text.h"
+#include "output/bmp_page.h"
+#include "output/jpeg_page.h"
 #include "output/output_folder.h"
+#include "output/png_page.h"
 
-void composePageFileName(int32_t pageNumber, ShortString& name) {
+static const char* extensionOf(PageFormat format) {
+    switch (format) {
+    case PageFormat::png:
+        return ".png";
+    case PageFormat::jpeg:
+        return ".jpg";
+    case PageFormat::bmp:
+        break;
+    }
+    return ".bmp";
+}
+
+void composePageFileName(int32_t pageNumber, PageFormat format, ShortString& name) {
     ReportText digits;
     digits.decimal(pageNumber);
     // Right-aligned in a field of six, held in eight characters, leading blanks made zeros.
@@ -17,21 +31,11 @@ void composePageFileName(int32_t pageNumber, ShortString& name) {
     name.assign("P1");
     for (uint32_t i = 0; i < width; ++i)
         name.append(uint8_t(field[i]));
-    name.append(".bmp");
+    name.append(extensionOf(format));
 }
 
-static void writeField(BlockFile& file, uint32_t value, uint32_t size) {
-    uint8_t bytes[4];
-    for (uint32_t i = 0; i < size; ++i)
-        bytes[i] = uint8_t(value >> (8 * i));
-    writeBlock(file, bytes, size);
-    checkIo();
-}
-
-static void writePaletteEntry(BlockFile& file, const uint8_t (&colour)[3]) {
-    for (uint8_t value : colour)
-        writeField(file, value, 1);
-    writeField(file, 0, 1);
+void composePageFileName(int32_t pageNumber, ShortString& name) {
+    composePageFileName(pageNumber, settings.pageFormat, name);
 }
 
 void writePage() {
@@ -42,29 +46,17 @@ void writePage() {
     assignFile(file, name, "page file");
     createForWriting(file, 1);
     checkIo();
-
-    writeField(file, 'B', 1);
-    writeField(file, 'M', 1);
-    writeField(file, pageFileSize, 4);
-    seekTo(file, 10); // bytes 6 to 9, reserved, stay zero
-    writeField(file, pixelBlockOffset, 4);
-    writeField(file, 40, 4); // size of the information header
-    writeField(file, pageWidth, 4);
-    writeField(file, pageHeight, 4); // positive: bottom row first
-    writeField(file, 1, 2);          // colour planes
-    writeField(file, 8, 2);          // bits per pixel
-    writeField(file, 0, 4);          // no compression
-    writeField(file, pageBytes, 4);  // size of the pixel block
-    writeField(file, 0, 4);          // horizontal pixels per metre
-    writeField(file, 0, 4);          // vertical pixels per metre
-    writeField(file, 0, 4);          // colours used: all 256
-    writeField(file, 0, 4);          // important colours: all
-    writePaletteEntry(file, settings.backgroundColour);
-    writePaletteEntry(file, settings.textColour);
-    seekTo(file, int32_t(pixelBlockOffset)); // palette entries 2 to 255 stay zero
-    writeBlock(file, pageRaster.pixels, pageBytes);
-    checkIo();
-
+    switch (settings.pageFormat) {
+    case PageFormat::bmp:
+        writeBmpPage(file);
+        break;
+    case PageFormat::png:
+        writePngPage(file);
+        break;
+    case PageFormat::jpeg:
+        writeJpegPage(file);
+        break;
+    }
     closeFile(file);
     checkIo();
 }

@@ -1,26 +1,18 @@
-// The page image file: an uncompressed 8-bit BMP of 3072 x 2304 pixels, 7078966 bytes, whose
-// palette holds the background colour as entry 0 and the text colour as entry 1.
-//
-//   offset  size  field
-//        0     2  "BM"
-//        2     4  file size, 7078966
-//        6     4  reserved, left unwritten (zero)
-//       10     4  offset of the pixel block, 1078
-//       14    40  information header: size 40, 3072 x 2304, 1 plane, 8 bits, no compression,
-//                 pixel block size 7077888, no resolution, all 256 colours
-//       54     8  palette entries 0 and 1: the three colour values as the settings list them, 0
-//       62  1016  palette entries 2 to 255, left unwritten (zero)
-//     1078   7M   the page raster as it is held, bottom row first
+// The page file: writePage saves the page raster as one file in the run's page format, BMP
+// (bmp_page.h), PNG (png_page.h) or JPEG with Exif data (jpeg_page.h), named "P1000001.bmp",
+// "P1000002.png", ... in the output folder. Every write goes through the file layer and is
+// checked at once, whatever the format.
 #pragma once
 
+#include "app/records.h"
 #include "fileio/short_string.h"
 
 #include <cstdint>
 
-constexpr uint32_t pixelBlockOffset = 1078;
-constexpr uint32_t pageFileSize = 7078966;
-
-// "P1" + the page number in at least six digits (more digits are kept, up to eight) + ".bmp".
+// "P1" + the page number in at least six digits (more digits are kept, up to eight) + the
+// extension of the format: ".bmp", ".png" or ".jpg".
+void composePageFileName(int32_t pageNumber, PageFormat format, ShortString& name);
+// The same for the run's format, settings.pageFormat.
 void composePageFileName(int32_t pageNumber, ShortString& name);
 
 // Writes the page raster as the file of flowState.pageNumber; the first page first creates

@@ -100,6 +100,27 @@ struct BadValue {
 };
 BadValue badValue;
 
+// The optional lines after the 34: a label, the page format, a label, the number of columns.
+constexpr int formatLine = 36;
+constexpr int columnsLine = 38;
+constexpr int optionalLinesEnd = 38;
+
+bool isBlank(uint8_t c) {
+    return c == ' ' || c == '\t';
+}
+
+uint8_t upperCase(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c;
+}
+
+// The bytes from `from` to `to` (1-based, `to` included) equal `word`, letters in either case.
+bool sameWord(const ShortString& text, int from, int to, const char* word) {
+    int k = 0;
+    for (int at = from; at <= to; ++at, ++k)
+        if (word[k] == '\0' || upperCase(text.at(at)) != uint8_t(word[k])) return false;
+    return word[k] == '\0';
+}
+
 int digitValue(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -171,16 +192,86 @@ void readValueLine(int lineNumber, const SettingsLine& line, int32_t& errorSum) 
         badValue = {lineNumber, text, errorPosition, badValue.sawLineFeed};
 }
 
-[[noreturn]] void failBadValue() {
+[[noreturn]] void failBadLine(int lineNumber, const ShortString& text, const char* problem) {
     ReportText detail;
     detail.text("bad value in settings file \"").text(settingsFileName).text("\", line ");
-    detail.decimal(badValue.lineNumber).text(": \"");
-    detail.shown(badValue.text.bytes, badValue.text.length);
-    detail.text("\" is not a number (error at position ").decimal(badValue.errorPosition);
-    detail.text(")");
-    if (badValue.sawLineFeed)
-        detail.text("; the file's lines end in LF alone, but each must end in CR LF");
+    detail.decimal(lineNumber).text(": \"");
+    detail.shown(text.bytes, text.length);
+    detail.text("\" ").text(problem);
     failRun(codeBadSetting, detail.terminated());
+}
+
+[[noreturn]] void failBadValue() {
+    ReportText problem;
+    problem.text("is not a number (error at position ").decimal(badValue.errorPosition);
+    problem.text(")");
+    if (badValue.sawLineFeed)
+        problem.text("; the file's lines end in LF alone, but each must end in CR LF");
+    failBadLine(badValue.lineNumber, badValue.text, problem.terminated());
+}
+
+// Line 36: "BMP", "PNG", "JPEG" or "JPG" in either case with blanks around it, the JPEG forms
+// optionally followed by blanks and a quality from 1 to 100. A line whose first word is none of
+// these is a note and leaves BMP; one that begins with a format word and goes on with anything
+// that word does not take is refused.
+void readPageFormat(const ShortString& text) {
+    settings.pageFormat = PageFormat::bmp;
+    settings.jpegQuality = defaultJpegQuality;
+    int first = 1;
+    while (first <= text.length && isBlank(text.at(first)))
+        ++first;
+    int last = text.length;
+    while (last >= first && isBlank(text.at(last)))
+        --last;
+    int wordEnd = first;
+    while (wordEnd <= last && !isBlank(text.at(wordEnd)))
+        ++wordEnd;
+    int restStart = wordEnd;
+    while (restStart <= last && isBlank(text.at(restStart)))
+        ++restStart;
+    const bool nothingMore = restStart > last;
+    const int wordLast = wordEnd - 1;
+    if (sameWord(text, first, wordLast, "BMP") || sameWord(text, first, wordLast, "PNG")) {
+        if (!nothingMore) failBadLine(formatLine, text, "has more after its page format");
+        settings.pageFormat = upperCase(text.at(first)) == 'P' ? PageFormat::png : PageFormat::bmp;
+        return;
+    }
+    if (!sameWord(text, first, wordLast, "JPEG") && !sameWord(text, first, wordLast, "JPG")) return;
+    settings.pageFormat = PageFormat::jpeg;
+    if (nothingMore) return;
+    ShortString quality;
+    for (int at = restStart; at <= last; ++at)
+        quality.append(text.at(at));
+    int32_t value = 0;
+    if (parseNumber(quality, value) != 0 || value < 1 || value > 100)
+        failBadLine(formatLine, text, "has no JPEG quality from 1 to 100 after its page format");
+    settings.jpegQuality = uint8_t(value);
+}
+
+// Line 38: the number of columns a page, 1 to 8, in the syntax of every value line. A line
+// that does not begin like a number (empty, or a note) leaves 8.
+void readColumnsPerPage(const ShortString& text) {
+    settings.columnsPerPage = columnCount;
+    int first = 1;
+    while (first <= text.length && isBlank(text.at(first)))
+        ++first;
+    if (first > text.length) return;
+    const uint8_t c = text.at(first);
+    const bool numberLike = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$' || c == '%';
+    if (!numberLike) return;
+    int32_t value = 0;
+    if (parseNumber(text, value) != 0 || value < 1 || value > columnCount)
+        failBadLine(columnsLine, text, "is not a number of columns from 1 to 8");
+    settings.columnsPerPage = uint8_t(value);
+}
+
+// Lines 35 to 38, after every value line has converted.
+void readOptionalLines() {
+    ShortString lines[optionalLinesEnd - settingsLineCount];
+    for (ShortString& line : lines)
+        readLine(line);
+    readPageFormat(lines[formatLine - settingsLineCount - 1]);
+    readColumnsPerPage(lines[columnsLine - settingsLineCount - 1]);
 }
 
 } // namespace
@@ -228,6 +319,7 @@ void readSettings() {
         }
     }
     if (errorSum != 0) failBadValue();
+    readOptionalLines();
     closeFile(settingsFile);
     checkIo();
 }

@@ -1,0 +1,16 @@
+// The JPEG page, a camera's basic file: a baseline JPEG of 3072 x 2304 pixels in YCbCr with
+// 4:2:2 chroma subsampling (chroma halved across, full height), encoded by libjpeg-turbo at
+// settings.jpegQuality, with the Exif APP1 segment (exif_fields.h) right after SOI in place of
+// a JFIF segment. The same run gives the same bytes.
+//
+// The page has two colours, so the encoder is given its planes directly: each luma sample is
+// the background's or the text's Y, each chroma sample the mix of the two pixels it covers.
+// The 160 x 120 thumbnail in the Exif data shows the share of ink under each of its pixels.
+#pragma once
+
+#include "fileio/file_access.h"
+
+#include <cstdint>
+
+// Writes the page raster into `file`, just created and empty.
+void writeJpegPage(BlockFile& file);

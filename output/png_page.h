@@ -1,0 +1,28 @@
+// The PNG page: 3072 x 2304 pixels of one bit each, palette colour type, the background colour
+// as palette entry 0 and the text colour as entry 1. The same run gives the same bytes: no time
+// or text chunks, every row with filter type 0 (none), one zlib stream made by libdeflate.
+//
+//   offset  size  chunk
+//        0     8  signature 89 50 4E 47 0D 0A 1A 0A
+//        8    25  IHDR: width 3072, height 2304, bit depth 1, colour type 3 (palette),
+//                 compression 0, filter method 0, no interlace
+//       33    18  PLTE: two entries of red, green, blue (the settings list blue, green, red)
+//       51   12+n IDAT: the zlib stream of the 2304 rows, top row first, each a filter byte 0
+//                 and 384 bytes of pixels, the leftmost pixel in the high bit
+//   51+12+n   12  IEND
+// Each chunk is its length (4 bytes, big-endian), its type, its data and the CRC-32 of type
+// and data.
+#pragma once
+
+#include "fileio/file_access.h"
+
+#include <cstdint>
+
+constexpr uint32_t pngRowBytes = 1 + 3072 / 8; // the filter byte, then 8 pixels a byte
+
+// Writes the page raster into `file`, just created and empty.
+void writePngPage(BlockFile& file);
+
+// The rows of the PNG's image data, before compression: each a filter byte 0 and the packed
+// pixels, top row first. `rows` holds pngRowBytes * 2304 bytes.
+void packPngRows(const uint8_t* raster, uint8_t* rows);
