@@ -367,6 +367,93 @@ TEST_F(WineMatchesLinux, MultiPageRunWritesTheSameFilesByteForByte) {
     }
 }
 
+namespace {
+
+// What a shell command prints on standard output, and whether it ended with exit status 0.
+struct CommandOutput {
+    bool succeeded;
+    std::string text;
+};
+
+CommandOutput commandOutput(const std::string& command) {
+    CommandOutput out{false, ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        out.text.append(chunk, got);
+    out.succeeded = pclose(pipe) == 0;
+    return out;
+}
+
+// A JPEG page as independent readers see it: exiftool finds nothing wrong with its Exif and
+// DCF structure, and djpeg decodes it to a 3072 x 2304 colour image.
+void expectValidJpegPage(const std::string& path) {
+    const CommandOutput validation =
+        commandOutput("exiftool -validate -warning -a '" + path + "' 2>&1");
+    EXPECT_TRUE(validation.succeeded) << validation.text;
+    EXPECT_EQ(validation.text.substr(0, validation.text.find(':')).find("Validate"), 0u)
+        << validation.text;
+    EXPECT_NE(validation.text.find(": OK"), std::string::npos) << validation.text;
+    EXPECT_EQ(validation.text.find("Warning"), std::string::npos) << validation.text;
+    const std::string image = path + ".ppm";
+    const CommandOutput decoded =
+        commandOutput("djpeg -pnm -outfile '" + image + "' '" + path + "'");
+    EXPECT_TRUE(decoded.succeeded) << path;
+    const std::string pixels = readWholeFile(image);
+    const std::string header = "P6\n3072 2304\n255\n";
+    EXPECT_EQ(pixels.substr(0, header.size()), header) << path;
+    EXPECT_EQ(pixels.size(), header.size() + 3072u * 2304u * 3u) << path;
+    std::remove(image.c_str());
+}
+
+} // namespace
+
+TEST_F(WineMatchesLinux, PngAndJpegPagesAreTheLinuxBuildsByteForByte) {
+    const struct {
+        const char* what;
+        const char* format;  // line 36
+        const char* columns; // line 38
+    } cases[] = {
+        {"png", "PNG", ""},
+        {"png in three columns", " png ", "3"},
+        {"jpeg", "JPEG 85", ""},
+        {"jpg in one column", "jpg", "1"},
+    };
+    const std::string font = patternFont().file();
+    const std::string text = patternText(120000);
+    std::vector<std::string> settingsLines = defaultSettingsLines();
+    settingsLines.resize(34);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines = settingsLines;
+        lines.insert(lines.end(), {"page format", c.format, "columns", c.columns});
+        const std::string linuxDir = directory + "/" + c.what + " linux";
+        const std::string windows = directory + "/" + c.what + " windows";
+        for (const std::string& dir : {linuxDir, windows}) {
+            ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+            writeWholeFile(dir + "/" + fontName, font);
+            writeWholeFile(dir + "/text.txt", text);
+            writeWholeFile(dir + "/veltrana.ini", joinLines(lines));
+        }
+        const RunResult linuxRun = runLinuxBuild(linuxDir);
+        ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.standardError;
+        ASSERT_EQ(runConverter(windows).exitCode, 0);
+        const std::vector<std::string> pages = listDirectory(linuxDir + "/100_PANA");
+        ASSERT_GE(pages.size(), 2u) << "the text should fill more than one page";
+        EXPECT_EQ(listDirectory(windows + "/100_PANA"), pages);
+        for (const std::string& page : pages) {
+            const std::string expected = readWholeFile(linuxDir + "/100_PANA/" + page);
+            const std::string actual = readWholeFile(windows + "/100_PANA/" + page);
+            EXPECT_TRUE(actual == expected) << page << ": " << firstDifference(actual, expected);
+            const bool jpeg = page.size() > 4 && page.compare(page.size() - 4, 4, ".jpg") == 0;
+            if (jpeg && (page == pages.front() || page == pages.back()))
+                expectValidJpegPage(windows + "/100_PANA/" + page);
+        }
+    }
+}
+
 #ifdef VELTRANA_FONT_BINARY
 namespace {
 
