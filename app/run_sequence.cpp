@@ -25,5 +25,6 @@ void runConversion() {
     startFlowState();
     flowText();
     writePage(); // the page on which the text ends, even when it holds nothing
+    finishPageFiles();
     haltRun(0);
 }

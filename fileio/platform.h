@@ -49,4 +49,16 @@ void showRunErrorReport(const char* message, uint32_t length);
 // The offset of a code address from the start of the program's image, for the report.
 uint32_t imageOffset(std::uintptr_t address);
 
+// A second thread for work that touches no file and no shared record (compressing a page the
+// run has handed over). `job` must stay in place until joinThread has returned.
+struct ThreadJob {
+    void (*run)(void* argument);
+    void* argument;
+};
+using ThreadHandle = std::intptr_t;
+// False when no thread can be made; the caller then does the work itself.
+bool startThread(ThreadJob* job, ThreadHandle* thread);
+// Waits for the thread to end and releases it.
+void joinThread(ThreadHandle thread);
+
 } // namespace platform

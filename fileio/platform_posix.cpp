@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -267,4 +268,22 @@ extern "C" const char __ehdr_start;
 uint32_t platform::imageOffset(std::uintptr_t address) {
     const auto start = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
     return address >= start ? uint32_t(address - start) : 0;
+}
+
+static void* runThreadJob(void* job) {
+    auto* work = static_cast<platform::ThreadJob*>(job);
+    work->run(work->argument);
+    return nullptr;
+}
+
+bool platform::startThread(ThreadJob* job, ThreadHandle* thread) {
+    pthread_t made;
+    if (pthread_create(&made, nullptr, runThreadJob, job) != 0) return false;
+    static_assert(sizeof(pthread_t) <= sizeof(ThreadHandle));
+    *thread = ThreadHandle(made);
+    return true;
+}
+
+void platform::joinThread(ThreadHandle thread) {
+    pthread_join(pthread_t(thread), nullptr);
 }

@@ -174,3 +174,22 @@ uint32_t platform::imageOffset(std::uintptr_t address) {
     const auto start = reinterpret_cast<std::uintptr_t>(&__ImageBase);
     return address >= start ? uint32_t(address - start) : 0;
 }
+
+static DWORD WINAPI runThreadJob(LPVOID job) {
+    auto* work = static_cast<platform::ThreadJob*>(job);
+    work->run(work->argument);
+    return 0;
+}
+
+bool platform::startThread(ThreadJob* job, ThreadHandle* thread) {
+    HANDLE made = CreateThread(nullptr, 0, runThreadJob, job, 0, nullptr);
+    if (made == nullptr) return false;
+    *thread = reinterpret_cast<ThreadHandle>(made);
+    return true;
+}
+
+void platform::joinThread(ThreadHandle thread) {
+    HANDLE handle = reinterpret_cast<HANDLE>(thread);
+    WaitForSingleObject(handle, INFINITE);
+    CloseHandle(handle);
+}

@@ -168,19 +168,27 @@ void encodeThumbnail(const Ycc& background, const Ycc& text) {
     jpeg_finish_compress(&encoder);
 }
 
-// Eight rows from `top` down as the three planes: luma a pixel each, chroma a pair each.
+// Eight rows from `top` down as the three planes: luma a pixel each, chroma a pair each. The
+// loops are plain selects, which the compiler turns into vector code.
 void fillBand(int top, const Ycc& background, const Ycc& text) {
-    const uint8_t blueOf[3] = {background.cb, mix(background.cb, text.cb, 1, 2), text.cb};
-    const uint8_t redOf[3] = {background.cr, mix(background.cr, text.cr, 1, 2), text.cr};
+    const uint8_t halfBlue = mix(background.cb, text.cb, 1, 2);
+    const uint8_t halfRed = mix(background.cr, text.cr, 1, 2);
     for (int r = 0; r < bandRows; ++r) {
         const uint8_t* pixels = pageRaster.pixels + rasterIndex(0, top + r);
         uint8_t* luma = lumaBand[r];
         for (int x = 0; x < pageWidth; ++x)
             luma[x] = pixels[x] != 0 ? text.y : background.y;
+        if (background.cb == text.cb && background.cr == text.cr) { // two greys, say
+            std::memset(blueBand[r], background.cb, chromaWidth);
+            std::memset(redBand[r], background.cr, chromaWidth);
+            continue;
+        }
+        uint8_t* blue = blueBand[r];
+        uint8_t* red = redBand[r];
         for (int x = 0; x < chromaWidth; ++x) {
-            const int ink = pixels[2 * x] + pixels[2 * x + 1];
-            blueBand[r][x] = blueOf[ink];
-            redBand[r][x] = redOf[ink];
+            const uint8_t ink = uint8_t(pixels[2 * x] + pixels[2 * x + 1]);
+            blue[x] = ink == 0 ? background.cb : ink == 1 ? halfBlue : text.cb;
+            red[x] = ink == 0 ? background.cr : ink == 1 ? halfRed : text.cr;
         }
     }
 }

@@ -38,25 +38,33 @@ void composePageFileName(int32_t pageNumber, ShortString& name) {
     composePageFileName(pageNumber, settings.pageFormat, name);
 }
 
-void writePage() {
-    if (flowState.pageNumber == 1) enterOutputFolder();
+void writePageFile(int32_t pageNumber, void (*writeContents)(BlockFile& file)) {
     ShortString name;
-    composePageFileName(flowState.pageNumber, name);
+    composePageFileName(pageNumber, name);
     BlockFile& file = sharedBlockFile;
     assignFile(file, name, "page file");
     createForWriting(file, 1);
     checkIo();
-    switch (settings.pageFormat) {
-    case PageFormat::bmp:
-        writeBmpPage(file);
-        break;
-    case PageFormat::png:
-        writePngPage(file);
-        break;
-    case PageFormat::jpeg:
-        writeJpegPage(file);
-        break;
-    }
+    writeContents(file);
     closeFile(file);
     checkIo();
+}
+
+void writePage() {
+    if (flowState.pageNumber == 1) enterOutputFolder();
+    switch (settings.pageFormat) {
+    case PageFormat::bmp:
+        writePageFile(flowState.pageNumber, writeBmpPage);
+        break;
+    case PageFormat::png:
+        startPngPage(flowState.pageNumber);
+        break;
+    case PageFormat::jpeg:
+        writePageFile(flowState.pageNumber, writeJpegPage);
+        break;
+    }
+}
+
+void finishPageFiles() {
+    finishPngPages();
 }

@@ -16,5 +16,13 @@ void composePageFileName(int32_t pageNumber, PageFormat format, ShortString& nam
 void composePageFileName(int32_t pageNumber, ShortString& name);
 
 // Writes the page raster as the file of flowState.pageNumber; the first page first creates
-// and enters the output folder.
+// and enters the output folder. A PNG page is compressed on a second thread while the flow
+// draws the next one, and its file is written at a later call (or by finishPageFiles); every
+// file is written in page order on the run's own thread.
 void writePage();
+// Writes every page file still held back. The run calls it after its last writePage.
+void finishPageFiles();
+
+// Creates the file of page `pageNumber` in the run's format, has `writeContents` fill it and
+// closes it, checking each step.
+void writePageFile(int32_t pageNumber, void (*writeContents)(BlockFile& file));

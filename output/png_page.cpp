@@ -2,23 +2,48 @@
 
 #include "app/records.h"
 #include "fileio/io_codes.h"
+#include "fileio/platform.h"
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
+#include "output/page_image.h"
 
 #include <libdeflate.h>
 
+#include <bit>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr uint32_t imageDataBytes = pngRowBytes * pageHeight;
 // Level 1 of libdeflate: on real pages it is both the fastest and within 3 % of the smallest.
 constexpr int compressionLevel = 1;
+// Pages held at once. While the flow draws page n, pages n - 1 and n - 2 are being compressed;
+// the file of page n - 2 is written when page n is handed over.
+constexpr int slotCount = 2;
 
-uint8_t packedRows[imageDataBytes];
-// More than the bound libdeflate gives for the image data (checked before each use).
-uint8_t zlibStream[imageDataBytes + imageDataBytes / 8 + 4096];
-libdeflate_compressor* compressor; // made once for the run
+// One page on its way to its file: its rows, its zlib stream, and the thread compressing it.
+struct PngSlot {
+    int32_t pageNumber; // 0 while the slot is free
+    uint8_t palette[6];
+    uint8_t rows[imageDataBytes];
+    // More than the bound libdeflate gives for the image data (checked before each use).
+    uint8_t stream[imageDataBytes + imageDataBytes / 8 + 4096];
+    uint32_t streamLength;
+    libdeflate_compressor* compressor; // made once for the run
+    platform::ThreadJob job;
+    platform::ThreadHandle thread;
+    bool threaded; // false when no thread could be made: compressed on the run's thread
+};
+
+PngSlot slots[slotCount];
+PngSlot* slotBeingWritten;
+
+// Eight bytes loaded in one, as a little-endian machine holds them: byte 0 lowest.
+uint64_t littleEndian(uint64_t loaded) {
+    if constexpr (std::endian::native == std::endian::little) return loaded;
+    return __builtin_bswap64(loaded);
+}
 
 void putBigEndian(uint8_t* at, uint32_t value) {
     at[0] = uint8_t(value >> 24);
@@ -46,19 +71,46 @@ void writeChunk(BlockFile& file, const char (&type)[5], const uint8_t* data, uin
     writeChecked(file, tail, 4);
 }
 
-uint32_t compressRows() {
-    if (compressor == nullptr) compressor = libdeflate_alloc_compressor(compressionLevel);
-    size_t length = 0;
-    if (compressor != nullptr &&
-        libdeflate_zlib_compress_bound(compressor, imageDataBytes) <= sizeof zlibStream)
-        length = libdeflate_zlib_compress(compressor, packedRows, imageDataBytes, zlibStream,
-                                          sizeof zlibStream);
-    if (length == 0) {
-        ReportText detail;
-        detail.text("cannot compress the PNG page: out of memory");
-        failRun(codePageEncoder, detail.terminated());
-    }
-    return uint32_t(length);
+void writeSlotContents(BlockFile& file) {
+    const PngSlot& slot = *slotBeingWritten;
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    writeChecked(file, signature, sizeof signature);
+    uint8_t header[13];
+    putBigEndian(header, pageWidth);
+    putBigEndian(header + 4, pageHeight);
+    header[8] = 1;  // bit depth
+    header[9] = 3;  // colour type: palette
+    header[10] = 0; // compression: deflate
+    header[11] = 0; // filter method: adaptive, with five types
+    header[12] = 0; // no interlace
+    writeChunk(file, "IHDR", header, sizeof header);
+    writeChunk(file, "PLTE", slot.palette, sizeof slot.palette);
+    writeChunk(file, "IDAT", slot.stream, slot.streamLength);
+    writeChunk(file, "IEND", nullptr, 0);
+}
+
+// Runs on the slot's thread: touches the slot alone.
+void compressSlot(void* argument) {
+    auto& slot = *static_cast<PngSlot*>(argument);
+    slot.streamLength = uint32_t(libdeflate_zlib_compress(
+        slot.compressor, slot.rows, imageDataBytes, slot.stream, sizeof slot.stream));
+}
+
+[[noreturn]] void failCompression() {
+    ReportText detail;
+    detail.text("cannot compress the PNG page: out of memory");
+    failRun(codePageEncoder, detail.terminated());
+}
+
+// Waits for the slot's page, if it holds one, and writes its file.
+void writeSlot(PngSlot& slot) {
+    if (slot.pageNumber == 0) return;
+    if (slot.threaded) platform::joinThread(slot.thread);
+    slot.threaded = false;
+    if (slot.streamLength == 0) failCompression();
+    slotBeingWritten = &slot;
+    writePageFile(slot.pageNumber, writeSlotContents);
+    slot.pageNumber = 0;
 }
 
 } // namespace
@@ -71,38 +123,40 @@ void packPngRows(const uint8_t* raster, uint8_t* rows) {
         for (int x = 0; x < pageWidth; x += 8) {
             uint64_t eight;
             std::memcpy(&eight, pixels + x, 8);
-            eight &= 0x0101010101010101u;
-            // Byte k of `eight` (pixel x + k, in memory order) lands in bit 7 - k of the top byte.
-            uint64_t bits = 0;
-            for (int k = 0; k < 8; ++k)
-                bits |= ((eight >> (8 * k)) & 1) << (7 - k);
-            row[1 + x / 8] = uint8_t(bits);
+            eight = littleEndian(eight) & 0x0101010101010101u;
+            // Each pixel is bit 0 of its byte. Multiplying moves bit 0 of byte k (pixel x + k)
+            // to bit 63 - k; no two products meet at one bit, so the top byte is the eight
+            // pixels, the first one in the high bit.
+            row[1 + x / 8] = uint8_t(eight * 0x8040201008040201u >> 56);
         }
     }
 }
 
-void writePngPage(BlockFile& file) {
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    writeChecked(file, signature, sizeof signature);
-
-    uint8_t header[13];
-    putBigEndian(header, pageWidth);
-    putBigEndian(header + 4, pageHeight);
-    header[8] = 1;  // bit depth
-    header[9] = 3;  // colour type: palette
-    header[10] = 0; // compression: deflate
-    header[11] = 0; // filter method: adaptive, with five types
-    header[12] = 0; // no interlace
-    writeChunk(file, "IHDR", header, sizeof header);
-
+void startPngPage(int32_t pageNumber) {
+    PngSlot& slot = slots[pageNumber % slotCount];
+    writeSlot(slot);
+    if (slot.compressor == nullptr) slot.compressor = libdeflate_alloc_compressor(compressionLevel);
+    if (slot.compressor == nullptr ||
+        libdeflate_zlib_compress_bound(slot.compressor, imageDataBytes) > sizeof slot.stream)
+        failCompression();
     const uint8_t palette[6] = {
         settings.backgroundColour[2], settings.backgroundColour[1], settings.backgroundColour[0],
         settings.textColour[2],       settings.textColour[1],       settings.textColour[0],
     };
-    writeChunk(file, "PLTE", palette, sizeof palette);
+    std::memcpy(slot.palette, palette, sizeof palette);
+    packPngRows(pageRaster.pixels, slot.rows);
+    slot.pageNumber = pageNumber;
+    slot.streamLength = 0;
+    slot.job = {compressSlot, &slot};
+    slot.threaded = platform::startThread(&slot.job, &slot.thread);
+    if (!slot.threaded) compressSlot(&slot);
+}
 
-    packPngRows(pageRaster.pixels, packedRows);
-    const uint32_t length = compressRows();
-    writeChunk(file, "IDAT", zlibStream, length);
-    writeChunk(file, "IEND", nullptr, 0);
+void finishPngPages() {
+    PngSlot* older = &slots[0];
+    PngSlot* newer = &slots[1];
+    if (newer->pageNumber != 0 && (older->pageNumber == 0 || newer->pageNumber < older->pageNumber))
+        std::swap(older, newer);
+    writeSlot(*older);
+    writeSlot(*newer);
 }

@@ -20,8 +20,12 @@
 
 constexpr uint32_t pngRowBytes = 1 + 3072 / 8; // the filter byte, then 8 pixels a byte
 
-// Writes the page raster into `file`, just created and empty.
-void writePngPage(BlockFile& file);
+// Takes the page raster as page `pageNumber`: packs its rows now and compresses them on a
+// second thread. The file is written by a later call, once two more pages have been handed
+// over, or by finishPngPages; files go out in page order, on the calling thread.
+void startPngPage(int32_t pageNumber);
+// Writes the files of the pages still held.
+void finishPngPages();
 
 // The rows of the PNG's image data, before compression: each a filter byte 0 and the packed
 // pixels, top row first. `rows` holds pngRowBytes * 2304 bytes.
