@@ -6,13 +6,15 @@
 #include "font/strip_font.h"
 
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
+using MakerResult = ProgramResult;
+
 MakerResult runFontMaker(const std::string& directory, const std::vector<std::string>& args) {
-    std::vector<std::string> command{VELTRANA_FONT_BINARY};
-    command.insert(command.end(), args.begin(), args.end());
-    return runProgram(directory, command);
+    return runProgram(directory, VELTRANA_FONT_BINARY, args);
 }
 
 const char* const knownSerifFonts[] = {

@@ -221,7 +221,7 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t), 
 
 namespace {
 
-std::string readAll(int fd) {
+std::string readUntilClosed(int fd) {
     std::string text;
     char chunk[4096];
     ssize_t got;
@@ -233,7 +233,8 @@ std::string readAll(int fd) {
 
 } // namespace
 
-MakerResult runProgram(const std::string& directory, const std::vector<std::string>& command) {
+ProgramResult runProgram(const std::string& directory, const char* binary,
+                         const std::vector<std::string>& args) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {-1, "", "pipe failed"};
     const pid_t child = fork();
@@ -243,19 +244,18 @@ MakerResult runProgram(const std::string& directory, const std::vector<std::stri
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
             close(fd);
         if (chdir(directory.c_str()) != 0) _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& arg : command)
+        std::vector<char*> argv{const_cast<char*>(binary)};
+        for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
+        execvp(binary, argv.data());
         _exit(127);
     }
     close(outPipe[1]);
     close(errPipe[1]);
-    // The output is small, so the pipes are read in turn.
-    MakerResult result{};
-    result.standardOutput = readAll(outPipe[0]);
-    result.standardError = readAll(errPipe[0]);
+    ProgramResult result{};
+    result.standardOutput = readUntilClosed(outPipe[0]);
+    result.standardError = readUntilClosed(errPipe[0]);
     int status = 0;
     waitpid(child, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

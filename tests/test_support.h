@@ -66,18 +66,19 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t) =
 // goes to a message box rather than standard error.
 bool reportGoesToStandardError();
 
-// Counts the ink pixels of a page file inside and outside the text area of the default
-// settings: the eight columns' x ranges, y from 5 to 2294.
-void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside);
-
-struct MakerResult {
+struct ProgramResult {
     int exitCode;
     std::string standardOutput;
     std::string standardError;
 };
-// Runs command[0] (looked up on PATH when it has no slash) with the rest as its arguments, in
-// `directory`, and gathers what it prints; for programs that print little (a font maker).
-MakerResult runProgram(const std::string& directory, const std::vector<std::string>& command);
+// Runs a program in `directory` with the given arguments (a name without a slash is looked up
+// on PATH, as for wine); its output is small, so the two pipes are read in turn.
+ProgramResult runProgram(const std::string& directory, const char* binary,
+                         const std::vector<std::string>& args);
+
+// Counts the ink pixels of a page file inside and outside the text area of the default
+// settings: the eight columns' x ranges, y from 5 to 2294.
+void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside);
 
 // The names of the entries of a directory, sorted.
 std::vector<std::string> listDirectory(const std::string& path);

@@ -468,10 +468,10 @@ class WineFontMaker : public WineRun {
             GTEST_SKIP() << "VELTRANA_TEST_FONT_MAKER does not name veltrana-font.exe";
         makerPath = maker;
     }
-    MakerResult runWindows(const std::string& dir, const std::vector<std::string>& args) {
-        std::vector<std::string> command{std::getenv("VELTRANA_TEST_WRAPPER"), makerPath};
+    ProgramResult runWindows(const std::string& dir, const std::vector<std::string>& args) {
+        std::vector<std::string> command{makerPath};
         command.insert(command.end(), args.begin(), args.end());
-        return runProgram(dir, command);
+        return runProgram(dir, std::getenv("VELTRANA_TEST_WRAPPER"), command);
     }
     std::string makerPath;
 };
@@ -505,13 +505,13 @@ TEST_F(WineFontMaker, WritesTheSameStripFontAsTheLinuxBuild) {
         SCOPED_TRACE(shown);
         const std::string dir = directory + "/" + std::to_string(++count);
         ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
-        std::vector<std::string> linuxCommand{VELTRANA_FONT_BINARY, "-o", "linux.mzf"};
-        linuxCommand.insert(linuxCommand.end(), args.begin(), args.end());
-        const MakerResult linuxRun = runProgram(dir, linuxCommand);
+        std::vector<std::string> linuxArgs{"-o", "linux.mzf"};
+        linuxArgs.insert(linuxArgs.end(), args.begin(), args.end());
+        const ProgramResult linuxRun = runProgram(dir, VELTRANA_FONT_BINARY, linuxArgs);
         ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.standardError;
         std::vector<std::string> windowsArgs{"-o", "windows.mzf"};
         windowsArgs.insert(windowsArgs.end(), args.begin(), args.end());
-        const MakerResult windowsRun = runWindows(dir, windowsArgs);
+        const ProgramResult windowsRun = runWindows(dir, windowsArgs);
         ASSERT_EQ(windowsRun.exitCode, 0) << windowsRun.standardError;
         const std::string expected = readWholeFile(dir + "/linux.mzf");
         const std::string actual = readWholeFile(dir + "/windows.mzf");
@@ -540,7 +540,7 @@ TEST_F(WineFontMaker, BadInputSaysWhyOnOneLineAndLeavesNothing) {
     const std::vector<std::string> before = listDirectory(".");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fragment);
-        const MakerResult run = runWindows(directory, c.args);
+        const ProgramResult run = runWindows(directory, c.args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.standardOutput, "");
         // The console's line end is CR LF.
