@@ -9,6 +9,7 @@
 #include "font_maker/code_page_numbers.h"
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -552,5 +553,16 @@ TEST_F(WineFontMaker, BadInputSaysWhyOnOneLineAndLeavesNothing) {
         EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
         EXPECT_EQ(listDirectory("."), before);
     }
+    // A font already there stays as it was when making a new one fails, and is replaced when
+    // it succeeds.
+    writeWholeFile("kept.mzf", "an older font");
+    EXPECT_EQ(runWindows(directory, {"-s", "200", "-o", "kept.mzf", liberationSerif}).exitCode, 2);
+    EXPECT_EQ(readWholeFile("kept.mzf"), "an older font");
+    EXPECT_EQ(runWindows(directory, {"-o", "kept.mzf", liberationSerif}).exitCode, 0);
+    EXPECT_EQ(readWholeFile("kept.mzf").substr(0, 2), "BM");
+    std::vector<std::string> after = before;
+    after.push_back("kept.mzf");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(listDirectory("."), after);
 }
 #endif
