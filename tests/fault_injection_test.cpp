@@ -63,10 +63,23 @@ std::string threePageText() {
     return text;
 }
 
-void writeInputs(const std::string& folder, const std::string& text, bool withSettings = true) {
+// The default settings, or with `format` as the page format on line 36.
+std::string settingsFile(const char* format = nullptr) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    if (format != nullptr) lines.insert(lines.end(), {"page format:", format});
+    return joinLines(lines);
+}
+
+void writeInputs(const std::string& folder, const std::string& text, bool withSettings = true,
+                 const char* format = nullptr) {
     writeWholeFile(folder + "/TimesNewRoman13.mzf", uniformFont(7, 16).file());
     writeWholeFile(folder + "/text.txt", text);
-    if (withSettings) writeWholeFile(folder + "/veltrana.ini", joinLines(defaultSettingsLines()));
+    if (withSettings) writeWholeFile(folder + "/veltrana.ini", settingsFile(format));
+}
+
+// Bytes a file takes on tmpfs: whole pages of memory.
+size_t onDisk(size_t bytes) {
+    return (bytes + 4095) / 4096 * 4096;
 }
 
 // The converter under a file-size limit, SIGXFSZ ignored, so that a write past the limit stops
@@ -183,6 +196,53 @@ TEST_F(FaultInjection, DiskFullWhileWritingPagesKeepsEveryEarlierPageWhole) {
         << "the broken page is not the start of the right page";
 }
 
+TEST_F(FaultInjection, DiskFullWhileWritingPngOrJpegPagesKeepsEveryEarlierPageWhole) {
+    // Each format on a disk of its own, one after the other, with room for the inputs, two
+    // pages and about half of the third.
+    const std::string text = threePageText();
+    for (const char* format : {"PNG", "JPEG"}) {
+        SCOPED_TRACE(format);
+        const std::string extension = format[0] == 'P' ? ".png" : ".jpg";
+        const std::string reference = directory + "/reference-" + format;
+        ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
+        writeInputs(reference, text, true, format);
+        ASSERT_EQ(runConverter(reference).exitCode, 0);
+        const Tree expected = treeOf(reference + "/100_PANA");
+        const std::string names[] = {"P1000001" + extension, "P1000002" + extension,
+                                     "P1000003" + extension};
+        ASSERT_EQ(namesOf(expected), std::vector<std::string>(names, names + 3));
+
+        size_t size = onDisk(text.size()) + onDisk(settingsFile(format).size()) +
+                      onDisk(uniformFont(7, 16).file().size()) +
+                      onDisk(expected.at(names[0]).size()) + onDisk(expected.at(names[1]).size()) +
+                      expected.at(names[2]).size() / 2;
+        std::string why;
+        if (!mountDisk("size=" + std::to_string(onDisk(size)), why)) GTEST_SKIP() << why;
+        writeInputs(disk, text, true, format);
+        const Tree before = treeOf(disk);
+
+        const RunResult result = runConverter(disk);
+        expectReport(result, 112, "cannot write page file \"" + names[2] + "\": disk full");
+
+        Tree after = treeOf(disk);
+        ASSERT_EQ(namesOf(after),
+                  (std::vector<std::string>{"100_PANA/", "100_PANA/" + names[0],
+                                            "100_PANA/" + names[1], "100_PANA/" + names[2],
+                                            "TimesNewRoman13.mzf", "text.txt", "veltrana.ini"}));
+        for (const auto& input : before)
+            EXPECT_TRUE(after[input.first] == input.second) << input.first << " was changed";
+        EXPECT_TRUE(after["100_PANA/" + names[0]] == expected.at(names[0]));
+        EXPECT_TRUE(after["100_PANA/" + names[1]] == expected.at(names[1]));
+        const std::string& broken = after["100_PANA/" + names[2]];
+        EXPECT_GT(broken.size(), 0u);
+        EXPECT_LT(broken.size(), expected.at(names[2]).size());
+        EXPECT_TRUE(expected.at(names[2]).compare(0, broken.size(), broken) == 0)
+            << "the broken page is not the start of the right page";
+        umount2(disk.c_str(), MNT_DETACH);
+        mounted = false;
+    }
+}
+
 TEST_F(FaultInjection, FileSizeLimitCutsTheFileBeingWritten) {
     if (!reportGoesToStandardError()) GTEST_SKIP() << "runs the native converter only";
     // Under a limit, the write that crosses it stops short (EFBIG follows): the run stops at
@@ -193,27 +253,45 @@ TEST_F(FaultInjection, FileSizeLimitCutsTheFileBeingWritten) {
     ASSERT_EQ(runConverter(reference).exitCode, 0);
     const std::string defaults = joinLines(defaultSettingsLines());
     const std::string page = readWholeFile(reference + "/100_PANA/P1000001.bmp");
+    std::map<std::string, std::string> pages; // the first page in the other formats
+    for (const char* format : {"PNG", "JPEG"}) {
+        const std::string folder = reference + "-" + format;
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        writeInputs(folder, "one short paragraph", true, format);
+        ASSERT_EQ(runConverter(folder).exitCode, 0);
+        pages[format] =
+            readWholeFile(folder + "/100_PANA/P1000001." + (format[0] == 'P' ? "png" : "jpg"));
+    }
 
     const struct {
         const char* what;
         bool withSettings;
+        const char* format; // line 36, if any
         rlim_t limit;
         const char* file; // the file cut, below the start folder
         const char* detail;
         const std::string* whole; // what the file would have held
     } cases[] = {
-        {"page", true, 3 << 20, "100_PANA/P1000001.bmp",
+        {"page", true, nullptr, 3 << 20, "100_PANA/P1000001.bmp",
          "cannot write page file \"P1000001.bmp\": disk full", &page},
-        {"page header", true, 20, "100_PANA/P1000001.bmp",
+        {"page header", true, nullptr, 20, "100_PANA/P1000001.bmp",
          "cannot write page file \"P1000001.bmp\": disk full", &page},
-        {"settings", false, 100, "veltrana.ini",
+        {"settings", false, nullptr, 100, "veltrana.ini",
          "cannot write settings file \"veltrana.ini\": disk full", &defaults},
+        {"png page", true, "PNG", 1000, "100_PANA/P1000001.png",
+         "cannot write page file \"P1000001.png\": disk full", &pages["PNG"]},
+        {"png signature", true, "PNG", 5, "100_PANA/P1000001.png",
+         "cannot write page file \"P1000001.png\": disk full", &pages["PNG"]},
+        {"jpeg page", true, "JPEG", 100000, "100_PANA/P1000001.jpg",
+         "cannot write page file \"P1000001.jpg\": disk full", &pages["JPEG"]},
+        {"jpeg exif data", true, "JPEG", 1000, "100_PANA/P1000001.jpg",
+         "cannot write page file \"P1000001.jpg\": disk full", &pages["JPEG"]},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = directory + "/" + c.what;
         ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-        writeInputs(folder, "one short paragraph", c.withSettings);
+        writeInputs(folder, "one short paragraph", c.withSettings, c.format);
         const RunResult result = runWithFileSizeLimit(folder, c.limit);
         expectReport(result, 112, c.detail);
         const std::string cut = readWholeFile(folder + "/" + c.file);

@@ -132,3 +132,31 @@ TEST_F(PageImage, FailedCreationIsARunError) {
                 "RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"P1000002.bmp\": access "
                 "denied");
 }
+
+TEST_F(PageImage, EveryFormatNamesItsFilesAndReportsAFailedCreationAlike) {
+    const struct {
+        PageFormat format;
+        const char* name;
+    } cases[] = {
+        {PageFormat::bmp, "P1000002.bmp"},
+        {PageFormat::png, "P1000002.png"},
+        {PageFormat::jpeg, "P1000002.jpg"},
+    };
+    for (const auto& c : cases) {
+        useDefaultSettings();
+        settings.pageFormat = c.format;
+        ShortString name;
+        composePageFileName(2, name);
+        EXPECT_EQ(toStdString(name), c.name);
+        mkdir(c.name, 0777); // a folder where the page file should go
+        flowState.pageNumber = 2;
+        EXPECT_EXIT(
+            {
+                writePage();
+                finishPageFiles();
+            },
+            testing::ExitedWithCode(4),
+            std::string("RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"") + c.name +
+                "\": access denied");
+    }
+}

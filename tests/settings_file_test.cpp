@@ -213,3 +213,89 @@ TEST_F(SettingsFileDeathTest, UnreadableFileIsAnErrorNotReplaced) {
                 "denied");
     EXPECT_TRUE(listDirectory("veltrana.ini").empty());
 }
+
+namespace {
+
+// The default file with lines 35 to 38 after it.
+void writeSettingsWithOptional(const std::string& format, const std::string& columns) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines.insert(lines.end(), {"page format:", format, "columns:", columns});
+    writeWholeFile("veltrana.ini", joinLines(lines));
+}
+
+} // namespace
+
+TEST_F(SettingsFile, PageFormatAndColumnsComeFromLines36And38) {
+    const struct {
+        const char* format;
+        const char* columns;
+        PageFormat pageFormat;
+        int quality;
+        int columnsPerPage;
+    } cases[] = {
+        {"", "", PageFormat::bmp, defaultJpegQuality, 8},
+        {"BMP", "8", PageFormat::bmp, defaultJpegQuality, 8},
+        {"png", "", PageFormat::png, defaultJpegQuality, 8},
+        {" \tPnG \t", "1", PageFormat::png, defaultJpegQuality, 1},
+        {"JPEG", "4", PageFormat::jpeg, defaultJpegQuality, 4},
+        {"jpg 75", " +4", PageFormat::jpeg, 75, 4},
+        {"Jpeg\t1 ", "$8", PageFormat::jpeg, 1, 8},
+        {"JPG   100", "%11", PageFormat::jpeg, 100, 3},
+        // Notes: a first word that is no format, a line that does not begin like a number.
+        {"my notes on this book", "eight columns, as always", PageFormat::bmp, defaultJpegQuality,
+         8},
+        {"PNGs are smaller", "x4", PageFormat::bmp, defaultJpegQuality, 8},
+        {"BMP,", "   ", PageFormat::bmp, defaultJpegQuality, 8},
+    };
+    for (const auto& c : cases) {
+        resetRecords();
+        writeSettingsWithOptional(c.format, c.columns);
+        readSettings();
+        SCOPED_TRACE(std::string("line 36 \"") + c.format + "\", line 38 \"" + c.columns + "\"");
+        EXPECT_EQ(settings.pageFormat, c.pageFormat);
+        EXPECT_EQ(settings.jpegQuality, c.quality);
+        EXPECT_EQ(settings.columnsPerPage, c.columnsPerPage);
+    }
+    // Without lines 35 to 38, or with only line 38 set, the rest stays as without them.
+    resetRecords();
+    writeWholeFile("veltrana.ini", joinLines(defaultSettingsLines()));
+    readSettings();
+    EXPECT_EQ(settings.pageFormat, PageFormat::bmp);
+    EXPECT_EQ(settings.columnsPerPage, 8);
+}
+
+TEST_F(SettingsFileDeathTest, FormatOrColumnsThatGoWrongEndTheRunNamingTheirLine) {
+    const struct {
+        const char* format;
+        const char* columns;
+        const char* report;
+    } cases[] = {
+        {"PNG fast", "", "line 36: \"PNG fast\" has more after its page format"},
+        {"bmp 8", "", "line 36: \"bmp 8\" has more after its page format"},
+        {"JPEG 0", "", "line 36: \"JPEG 0\" has no JPEG quality from 1 to 100"},
+        {"JPEG 101", "", "line 36: \"JPEG 101\" has no JPEG quality"},
+        {"jpg 9 0", "", "line 36: \"jpg 9 0\" has no JPEG quality"},
+        {"JPEG high", "", "line 36: \"JPEG high\" has no JPEG quality"},
+        {"", "0", "line 38: \"0\" is not a number of columns from 1 to 8"},
+        {"", "9", "line 38: \"9\" is not a number of columns from 1 to 8"},
+        {"", "-1", "line 38: \"-1\" is not a number of columns"},
+        {"", "4 columns", "line 38: \"4 columns\" is not a number of columns"},
+        {"", "4 ", "line 38: \"4 \" is not a number of columns"},
+        {"PNG x", "9", "line 36: \"PNG x\""}, // the first refused line is named
+    };
+    for (const auto& c : cases) {
+        writeSettingsWithOptional(c.format, c.columns);
+        const std::string before = readWholeFile("veltrana.ini");
+        EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4),
+                    std::string("^Error!\r\nRunError #106 at [0-9A-F]{8}\r\nbad value in settings "
+                                "file \"veltrana.ini\", ") +
+                        c.report);
+        EXPECT_EQ(readWholeFile("veltrana.ini"), before);
+    }
+    // A bad value line is reported before lines 36 and 38 are looked at.
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines[3] = "x";
+    lines.insert(lines.end(), {"", "PNG x", "", "9"});
+    writeWholeFile("veltrana.ini", joinLines(lines));
+    EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4), "line 4: \"x\" is not a number");
+}

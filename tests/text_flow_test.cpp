@@ -11,6 +11,8 @@
 #include "layout/text_flow.h"
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using TextFlow = InTempDir;
 using TextFlowDeathTest = InTempDir;
@@ -230,4 +232,42 @@ TEST_F(TextFlowDeathTest, NoRoomForALineEndsTheRun) {
                 "with a font 10 pixels high");
     settings.textBottom = 9;
     requireRoomForALine(); // exactly one line fits
+}
+
+TEST_F(TextFlow, ColumnsPerPageLimitsTheColumnsFilledBeforeThePageTurns) {
+    for (int columns : {1, 4, 8}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns a page");
+        resetRecords();
+        useCodeFont(10);
+        useOneColumn(110, 9); // one line a column
+        for (int c = 1; c < 8; ++c)
+            settings.columnRight[c] = uint16_t(settings.columnLeft[c] + 109);
+        settings.columnsPerPage = uint8_t(columns);
+        // Two full pages and one line on the third.
+        std::string text;
+        for (int line = 0; line < 2 * columns + 1; ++line)
+            text += char('a' + line) + std::string("\r");
+        const std::string folder = directory + "/run" + std::to_string(columns);
+        mkdir(folder.c_str(), 0777);
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        flow(text);
+        EXPECT_EQ(flowState.pageNumber, 3);
+        EXPECT_EQ(columnLines(1),
+                  (std::vector<std::string>{std::string("  ") + char('a' + 2 * columns),
+                                            "  "})); // and the final CR's indent;
+        for (int page = 1; page <= 2; ++page) {
+            const std::string file =
+                readWholeFile(folder + "/100_PANA/P100000" + std::to_string(page) + ".bmp");
+            ASSERT_EQ(file.size(), 7078966u);
+            std::memcpy(pageRaster.pixels, file.data() + 1078, pageBytes);
+            for (int c = 1; c <= 8; ++c) {
+                const std::vector<std::string> expected =
+                    c <= columns
+                        ? std::vector<std::string>{std::string("  ") +
+                                                   char('a' + (page - 1) * columns + c - 1)}
+                        : std::vector<std::string>{};
+                EXPECT_EQ(columnLines(c), expected) << "page " << page << ", column " << c;
+            }
+        }
+    }
 }
