@@ -134,8 +134,10 @@ inline ParsedNumber referenceParse(const uint8_t* text, int length) {
 
 // The settings file split by its own line rules: a line ends at CR, one LF straight after it
 // belongs to the line end, a line keeps at most 255 bytes, lines past the end are empty.
+constexpr int settingsLinesRead = 38; // the 34, a label, the page format, a label, the columns
+
 struct SettingsLines {
-    ShortString line[settingsLineCount];
+    ShortString line[settingsLinesRead];
 };
 
 inline SettingsLines splitSettingsLines(const uint8_t* data, size_t size) {
@@ -196,6 +198,68 @@ inline void checkSettingsAgainst(const SettingsLines& lines) {
     }
 }
 
+// Lines 36 and 38 read again from their rules alone: a line whose first word (or first
+// character, for the columns) does not begin a setting is a note; one that does must be
+// exactly that setting.
+struct OptionalSettings {
+    bool refused;
+    PageFormat format;
+    int quality;
+    int columns;
+};
+
+inline bool blank(uint8_t c) {
+    return c == ' ' || c == '\t';
+}
+
+inline OptionalSettings referenceOptional(const ShortString& formatLine,
+                                          const ShortString& columnsLine) {
+    OptionalSettings expected{false, PageFormat::bmp, defaultJpegQuality, 8};
+    std::string text(reinterpret_cast<const char*>(formatLine.bytes), formatLine.length);
+    while (!text.empty() && blank(uint8_t(text.back())))
+        text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && blank(uint8_t(text[start])))
+        ++start;
+    size_t end = start;
+    while (end < text.size() && !blank(uint8_t(text[end])))
+        ++end;
+    std::string word = text.substr(start, end - start);
+    for (char& c : word)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    while (end < text.size() && blank(uint8_t(text[end])))
+        ++end;
+    const std::string rest = text.substr(end);
+    if (word == "BMP" || word == "PNG") {
+        expected.format = word == "PNG" ? PageFormat::png : PageFormat::bmp;
+        if (!rest.empty()) expected.refused = true;
+    } else if (word == "JPEG" || word == "JPG") {
+        expected.format = PageFormat::jpeg;
+        if (!rest.empty()) {
+            const ParsedNumber q =
+                referenceParse(reinterpret_cast<const uint8_t*>(rest.data()), int(rest.size()));
+            if (q.errorPosition != 0 || q.value < 1 || q.value > 100)
+                expected.refused = true;
+            else
+                expected.quality = q.value;
+        }
+    }
+    int first = 0;
+    while (first < columnsLine.length && blank(columnsLine.bytes[first]))
+        ++first;
+    if (first < columnsLine.length) {
+        const uint8_t c = columnsLine.bytes[first];
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$' || c == '%') {
+            const ParsedNumber n = referenceParse(columnsLine.bytes, columnsLine.length);
+            if (n.errorPosition != 0 || n.value < 1 || n.value > 8)
+                expected.refused = true;
+            else
+                expected.columns = n.value;
+        }
+    }
+    return expected;
+}
+
 inline bool anyValueIsBad(const SettingsLines& lines) {
     static const int labelLines[] = {1, 2, 3, 5, 9, 13, 15, 17, 26};
     for (int number = 1; number <= settingsLineCount; ++number) {
@@ -223,10 +287,15 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
         start = at + 1;
     }
     writeInputFile(settingsFileName, data, size);
-    expectedOutcome = anyValueIsBad(lines) ? Outcome::runError : Outcome::returns;
+    const OptionalSettings optional = referenceOptional(lines.line[35], lines.line[37]);
+    expectedOutcome =
+        anyValueIsBad(lines) || optional.refused ? Outcome::runError : Outcome::returns;
     readSettings();
     if (expectedOutcome != Outcome::returns) fail("readSettings accepted a bad value");
     checkSettingsAgainst(lines);
+    if (settings.pageFormat != optional.format) fail("readSettings: wrong page format");
+    if (settings.jpegQuality != optional.quality) fail("readSettings: wrong JPEG quality");
+    if (settings.columnsPerPage != optional.columns) fail("readSettings: wrong column count");
 }
 
 // ---- (c) the text flow and glyph drawing on any text, settings and a generated font ----

@@ -179,6 +179,20 @@ void makeSettingsSeeds() {
         changed[size_t(edit.line - 1)] = edit.value;
         writeSeed("settings_file", edit.name, joined(changed, "\r\n"));
     }
+    const struct {
+        const char* name;
+        const char* format;
+        const char* columns;
+    } optional[] = {
+        {"format-png", "PNG", ""},          {"format-jpeg-quality", " jpg 75 ", "4"},
+        {"format-note", "notes here", "x"}, {"format-refused", "PNG 1", ""},
+        {"columns-refused", "", "9"},       {"columns-one", "bmp", "1"},
+    };
+    for (const auto& extra : optional) {
+        std::vector<std::string> changed = lines;
+        changed.insert(changed.end(), {"", extra.format, "", extra.columns});
+        writeSeed("settings_file", extra.name, joined(changed, "\r\n"));
+    }
     std::vector<std::string> longName = lines;
     longName[1] = std::string(300, 'n');
     writeSeed("settings_file", "long-font-name", joined(longName, "\r\n"));
