@@ -187,10 +187,11 @@ TEST_F(FileAccessDeathTest, HaltRunEndsSilently) {
 }
 
 TEST_F(FileAccessDeathTest, WriteBeyondTheFileSizeLimitIsADiskFull) {
-    // The child runs under a 1000-byte file size limit: the first write stops short, the next
-    // one fails outright; both are a full disk.
+    // The child runs under a 1000-byte file size limit, SIGXFSZ left to the run to ignore: the
+    // first write stops short, the next one fails outright; both are a full disk.
     auto writeUnderLimit = [](uint32_t first, uint32_t second) {
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, SIG_DFL);
+        startRun();
         rlimit limit = {1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
         static char bytes[4000];
