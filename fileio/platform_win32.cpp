@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <float.h>
 
 namespace platform {
 namespace {
@@ -139,6 +140,9 @@ int32_t codeForException(DWORD exception) {
 }
 
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
+    // The filter runs with the floating-point unit as the fault left it: an unmasked exception
+    // still pending would strike again in the first floating-point instruction of the report.
+    _fpreset();
     const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
     reportProcessorFault(codeForException(record->ExceptionCode),
                          reinterpret_cast<std::uintptr_t>(record->ExceptionAddress));

@@ -9,7 +9,6 @@
 #include "fileio/platform.h"
 #include "fileio/run_end.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
@@ -298,27 +297,6 @@ TEST_F(FaultInjection, MissingInputsOrOthersInTheirPlaceChangeNothing) {
 
 namespace {
 
-// The start of a TrueType font: the offset table and the first entries of its table directory.
-std::string trueTypeStart() {
-    std::string file("\x00\x01\x00\x00\x00\x0C\x00\x80\x00\x03\x00\x40", 12);
-    for (const char* tag : {"FFTM", "GDEF", "GPOS", "GSUB"}) {
-        file += tag;
-        file += std::string("\x1A\x2B\x3C\x4D\x00\x00\x3C\x53\x00\x00\x01\x20", 12);
-    }
-    return file + std::string(4096, '\x00');
-}
-
-// The settings file of these lines, the lines numbered (from 1) ended by LF alone.
-std::string settingsWithLineFeedAfter(std::vector<int> numbers, std::vector<std::string> lines) {
-    std::string file;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const bool lineFeed =
-            std::find(numbers.begin(), numbers.end(), int(i + 1)) != numbers.end();
-        file += lines[i] + (lineFeed ? "\n" : "\r\n");
-    }
-    return file;
-}
-
 std::vector<std::string> settingsWithLine(size_t line, const std::string& text) {
     std::vector<std::string> lines = defaultSettingsLines();
     lines[line - 1] = text;
@@ -339,11 +317,11 @@ TEST_F(FaultInjection, DetailLinesPointAtWhatIsWrong) {
         {"TrueType font", trueTypeStart(), defaults, 108,
          "font file \"TimesNewRoman13.mzf\" is not a strip font: it does not begin like a BMP "
          "image (\"BM\"); veltrana-font makes a strip font from a TrueType font"},
-        {"one line in LF", "", settingsWithLineFeedAfter({4}, defaultSettingsLines()), 106,
+        {"one line in LF", "", settingsFileOf(defaultSettingsLines(), {4}), 106,
          "bad value in settings file \"veltrana.ini\", line 4: \"15\\x0Aцвет фона rgb:\" is not "
          "a number (error at position 3); line 4 ends in LF alone, but each line must end in CR "
          "LF"},
-        {"two lines in LF", "", settingsWithLineFeedAfter({4, 10}, defaultSettingsLines()), 106,
+        {"two lines in LF", "", settingsFileOf(defaultSettingsLines(), {4, 10}), 106,
          "bad value in settings file \"veltrana.ini\", line 4: \"15\\x0Aцвет фона rgb:\" is not "
          "a number (error at position 3); line 4 and 1 later line end in LF alone, but each line "
          "must end in CR LF"},
