@@ -6,7 +6,11 @@
 #include "test_support.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -220,6 +224,40 @@ TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
             EXPECT_EQ(location, ioLocation) << "every I/O failure has one location";
         }
     }
+}
+
+namespace {
+
+// Sets or clears a folder's immutable flag, under which not even root may create anything in it.
+bool setImmutable(const std::string& path, bool immutable) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
+
+} // namespace
+
+TEST_F(WineReport, UnwritableStartFolderNamesWhyNoOutputFolderCouldBeMade) {
+    const std::string dir = directory + "/unwritable";
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+    writeWholeFile(dir + "/" + fontName, blockFont());
+    writeWholeFile(dir + "/text.txt", "some text");
+    writeWholeFile(dir + "/veltrana.ini", joinLines(defaultSettingsLines()));
+    if (!setImmutable(dir, true))
+        GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+    const TracedRun run = runTraced(dir);
+    setImmutable(dir, false);
+    expectReportBox(run, 5);
+    EXPECT_NE(run.box.text.find("no output folder from \"100_PANA\" to \"998_PANA\" could be "
+                                "made: access denied"),
+              std::string::npos)
+        << run.box.text;
+    EXPECT_EQ(listDirectory(dir).size(), 3u);
 }
 
 TEST_F(WineReport, FailedRunWritesNothingToTheConsole) {
