@@ -424,23 +424,28 @@ asm(".text\n"
     _exit(1);
 }
 
+// A floating-point fault of the given kind, sent as the processor would send it.
+[[noreturn]] void sendFloatingPointFault(int kind) {
+    siginfo_t info = {};
+    info.si_signo = SIGFPE;
+    info.si_code = kind;
+    syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGFPE, &info);
+    _exit(1);
+}
+
 [[noreturn]] void inexactResult() {
     startRun();
-    feenableexcept(FE_INEXACT);
+    if (feenableexcept(FE_INEXACT) == -1) sendFloatingPointFault(FPE_FLTRES); // cannot trap here
     volatile double one = 1.0;
     volatile double three = 3.0;
     sink = char(one / three);
     _exit(1);
 }
 
-// No processor raises a subscript fault here; the signal is sent as a processor fault would be.
+// No processor raises a subscript fault here.
 [[noreturn]] void subscriptOutOfRange() {
     startRun();
-    siginfo_t info = {};
-    info.si_signo = SIGFPE;
-    info.si_code = FPE_FLTSUB;
-    syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGFPE, &info);
-    _exit(1);
+    sendFloatingPointFault(FPE_FLTSUB);
 }
 
 std::string hex8(uint32_t value) {
