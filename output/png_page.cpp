@@ -14,7 +14,6 @@
 #include <emmintrin.h>
 #endif
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -182,10 +181,10 @@ void startPngPage(int32_t pageNumber) {
 }
 
 void finishPngPages() {
-    PngSlot* older = &slots[0];
-    PngSlot* newer = &slots[1];
-    if (newer->pageNumber != 0 && (older->pageNumber == 0 || newer->pageNumber < older->pageNumber))
-        std::swap(older, newer);
-    writeSlot(*older);
-    writeSlot(*newer);
+    // The pages held are consecutive, so the oldest is the one after the newest, round the slots.
+    int32_t newest = 0;
+    for (const PngSlot& slot : slots)
+        if (slot.pageNumber > newest) newest = slot.pageNumber;
+    for (int32_t page = newest + 1; page <= newest + slotCount; ++page)
+        writeSlot(slots[page % slotCount]);
 }
