@@ -10,17 +10,20 @@
 #include <libdeflate.h>
 
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
-#include <utility>
 
 namespace {
 
 constexpr uint32_t imageDataBytes = pngRowBytes * pageHeight;
 // Level 1 of libdeflate: on real pages it is both the fastest and within 3 % of the smallest.
 constexpr int compressionLevel = 1;
-// Pages held at once. While the flow draws page n, pages n - 1 and n - 2 are being compressed;
-// the file of page n - 2 is written when page n is handed over.
-constexpr int slotCount = 2;
+// Pages held at once. While the flow draws page n, pages n - 1 to n - 3 are being compressed,
+// each on a thread of its own (a page takes longer to compress than to draw); the file of page
+// n - 3 is written when page n is handed over.
+constexpr int slotCount = 3;
 
 // One page on its way to its file: its rows, its zlib stream, and the thread compressing it.
 struct PngSlot {
@@ -39,11 +42,25 @@ struct PngSlot {
 PngSlot slots[slotCount];
 PngSlot* slotBeingWritten;
 
+#if defined(__SSE2__)
+// Each byte with its bits in the opposite order.
+struct BitReversal {
+    uint8_t of[256];
+    constexpr BitReversal() : of() {
+        for (int value = 0; value < 256; ++value)
+            for (int bit = 0; bit < 8; ++bit)
+                if (value >> bit & 1) of[value] = uint8_t(of[value] | 0x80 >> bit);
+    }
+};
+constexpr BitReversal bitReversal;
+constexpr const uint8_t* bitsReversed = bitReversal.of;
+#else
 // Eight bytes loaded in one, as a little-endian machine holds them: byte 0 lowest.
 uint64_t littleEndian(uint64_t loaded) {
     if constexpr (std::endian::native == std::endian::little) return loaded;
     return __builtin_bswap64(loaded);
 }
+#endif
 
 void putBigEndian(uint8_t* at, uint32_t value) {
     at[0] = uint8_t(value >> 24);
@@ -120,6 +137,16 @@ void packPngRows(const uint8_t* raster, uint8_t* rows) {
         const uint8_t* pixels = raster + size_t(pageHeight - 1 - y) * pageWidth;
         uint8_t* row = rows + size_t(y) * pngRowBytes;
         row[0] = 0; // filter type none
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: bit 0 of each byte moved to bit 7 and gathered, pixel k in
+        // bit k, then each byte's bits reversed so that its first pixel is its high bit.
+        for (int x = 0; x < pageWidth; x += 16) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+            const auto bits = uint32_t(_mm_movemask_epi8(_mm_slli_epi16(sixteen, 7)));
+            row[1 + x / 8] = bitsReversed[bits & 0xFF];
+            row[2 + x / 8] = bitsReversed[bits >> 8];
+        }
+#else
         for (int x = 0; x < pageWidth; x += 8) {
             uint64_t eight;
             std::memcpy(&eight, pixels + x, 8);
@@ -129,6 +156,7 @@ void packPngRows(const uint8_t* raster, uint8_t* rows) {
             // pixels, the first one in the high bit.
             row[1 + x / 8] = uint8_t(eight * 0x8040201008040201u >> 56);
         }
+#endif
     }
 }
 
@@ -153,10 +181,10 @@ void startPngPage(int32_t pageNumber) {
 }
 
 void finishPngPages() {
-    PngSlot* older = &slots[0];
-    PngSlot* newer = &slots[1];
-    if (newer->pageNumber != 0 && (older->pageNumber == 0 || newer->pageNumber < older->pageNumber))
-        std::swap(older, newer);
-    writeSlot(*older);
-    writeSlot(*newer);
+    // The pages held are consecutive, so the oldest is the one after the newest, round the slots.
+    int32_t newest = 0;
+    for (const PngSlot& slot : slots)
+        if (slot.pageNumber > newest) newest = slot.pageNumber;
+    for (int32_t page = newest + 1; page <= newest + slotCount; ++page)
+        writeSlot(slots[page % slotCount]);
 }

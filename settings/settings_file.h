@@ -7,6 +7,13 @@
 // ("$" hexadecimal, "%" binary), then digits and nothing after them. Decimal magnitudes stop
 // at 2147483647; hexadecimal and binary ones wrap at 32 bits. Values are stored cut to the
 // field's 8 or 16 bits and are not range-checked.
+//
+// Two settings may follow on lines 36 and 38 (35 and 37 are labels); the default file does not
+// write them. Line 36, the page format: "BMP", "PNG", "JPEG" or "JPG" in either case, blanks
+// around it ignored, the JPEG forms optionally followed by blanks and a quality 1 to 100. Line
+// 38, the columns a page: a value 1 to 8. A line that does not begin like its setting (empty,
+// or a note) leaves the default, BMP and 8 columns; one that does but is not exactly that
+// setting is refused like a value that does not convert.
 #pragma once
 
 #include "fileio/short_string.h"
@@ -22,5 +29,6 @@ constexpr int settingsLineCount = 34;
 int32_t parseNumber(const ShortString& text, int32_t& value);
 
 // Fills settings from the file, creating it first when it does not exist. A value that does
-// not convert ends the run with code 106, naming the first such line.
+// not convert, or a refused line 36 or 38, ends the run with code 106, naming the first such
+// line.
 void readSettings();

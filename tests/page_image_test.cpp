@@ -3,6 +3,7 @@
 
 #include "app/records.h"
 #include "output/page_image.h"
+#include "output/png_page.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,5 +159,23 @@ TEST_F(PageImage, EveryFormatNamesItsFilesAndReportsAFailedCreationAlike) {
             testing::ExitedWithCode(4),
             std::string("RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"") + c.name +
                 "\": access denied");
+    }
+}
+
+TEST(PngRows, EightPixelsAByteFirstPixelHighestTopRowFirst) {
+    // A raster of ink in a pattern with no period of 8 or 16, so that every bit position of
+    // every byte sees both values.
+    static uint8_t raster[pageBytes];
+    for (uint32_t i = 0; i < pageBytes; ++i)
+        raster[i] = uint8_t((i * 2654435761u >> 13) & 1);
+    static uint8_t rows[pngRowBytes * pageHeight];
+    packPngRows(raster, rows);
+    for (int y = 0; y < pageHeight; ++y) {
+        const uint8_t* row = rows + size_t(y) * pngRowBytes;
+        ASSERT_EQ(row[0], 0) << "filter byte of row " << y;
+        for (int x = 0; x < pageWidth; ++x) {
+            const int bit = row[1 + x / 8] >> (7 - x % 8) & 1;
+            ASSERT_EQ(bit, raster[rasterIndex(x, y)]) << x << ", " << y;
+        }
     }
 }
