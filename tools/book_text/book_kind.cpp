@@ -39,13 +39,13 @@ bool hasText(const BookText& book) {
 const char* kindName(BookKind kind) {
     switch (kind) {
     case BookKind::plainText:
-        return "plain text";
+        return "a plain text";
     case BookKind::fb2:
-        return "FB2";
+        return "an FB2 book";
     case BookKind::zippedFb2:
-        return "zipped FB2";
+        return "a zipped FB2 book";
     case BookKind::epub:
-        return "EPUB";
+        return "an EPUB";
     }
     return "";
 }
@@ -63,6 +63,6 @@ BookText readBook(const std::string& bytes, const PlainTextOptions& plain, BookK
         kind = BookKind::plainText;
         book = readPlainText(bytes, plain);
     }
-    if (!hasText(book)) throw BookProblem(std::string("no text in this ") + kindName(kind));
+    if (!hasText(book)) throw BookProblem(std::string("no text in it (") + kindName(kind) + ")");
     return book;
 }

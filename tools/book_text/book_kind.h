@@ -8,6 +8,7 @@
 
 enum class BookKind { plainText, fb2, zippedFb2, epub };
 
+// "a plain text", "an EPUB", ...
 const char* kindName(BookKind kind);
 
 // A zip archive is an EPUB, or holds an FB2 member; XML is a FictionBook; anything else is

@@ -57,9 +57,9 @@ int convert(const TextOptions& options) {
     if (!problem.empty()) return fail(problem);
     const std::string replaced = summaryLine(summary, options.codePage);
     if (!replaced.empty()) std::fprintf(stderr, "veltrana-text: %s\n", replaced.c_str());
-    std::printf("%s: %zu paragraphs, %zu bytes in %s, from %s %s\n", options.outputPath.c_str(),
-                summary.paragraphs, text.size(), options.codePage.c_str(),
-                kind == BookKind::epub ? "an" : "a", kindName(kind));
+    std::printf("%s: %zu paragraph%s, %zu bytes in %s, from %s\n", options.outputPath.c_str(),
+                summary.paragraphs, summary.paragraphs == 1 ? "" : "s", text.size(),
+                options.codePage.c_str(), kindName(kind));
     return 0;
 }
 
