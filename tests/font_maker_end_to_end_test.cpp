@@ -318,8 +318,11 @@ TEST_F(FontMaker, PrintsTheLineSpacingThatFitsTheFont) {
             "line spacing for this font: " + std::to_string(stripFont.fontHeight - 1) +
             " (line 4 of veltrana.ini)\n";
         EXPECT_NE(made.standardOutput.find(expected), std::string::npos) << made.standardOutput;
-        if (isKnownSerifFont(font) && std::string(size) == "13")
+        if (isKnownSerifFont(font) && std::string(size) == "13") {
             EXPECT_EQ(stripFont.fontHeight - 1, 15);
-        if (std::string(size) == "20") EXPECT_GT(stripFont.fontHeight - 1, 15);
+        }
+        if (std::string(size) == "20") {
+            EXPECT_GT(stripFont.fontHeight - 1, 15);
+        }
     }
 }
