@@ -219,6 +219,49 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t), 
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), errors};
 }
 
+namespace {
+
+std::string readUntilClosed(int fd) {
+    std::string text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+        text.append(chunk, size_t(got));
+    close(fd);
+    return text;
+}
+
+} // namespace
+
+ProgramResult runProgram(const std::string& directory, const char* binary,
+                         const std::vector<std::string>& args) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {-1, "", "pipe failed"};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(binary)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(binary, argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    ProgramResult result{};
+    result.standardOutput = readUntilClosed(outPipe[0]);
+    result.standardError = readUntilClosed(errPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
 void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside) {
     static const int left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
     static const int right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};

@@ -66,6 +66,16 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t) =
 // goes to a message box rather than standard error.
 bool reportGoesToStandardError();
 
+struct ProgramResult {
+    int exitCode;
+    std::string standardOutput;
+    std::string standardError;
+};
+// Runs a program of this build in `directory` with the given arguments; its output is small, so
+// the two pipes are read in turn.
+ProgramResult runProgram(const std::string& directory, const char* binary,
+                         const std::vector<std::string>& args);
+
 // Counts the ink pixels of a page file inside and outside the text area of the default
 // settings: the eight columns' x ranges, y from 5 to 2294.
 void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside);

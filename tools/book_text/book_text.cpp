@@ -27,7 +27,7 @@ void ParagraphBuilder::end() {
 }
 
 void ParagraphBuilder::beginHeading() {
-    end();
+    emptyLine();
     heading_ = true;
 }
 

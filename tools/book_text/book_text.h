@@ -1,6 +1,7 @@
 // The text of a book as the readers gather it: paragraphs of UTF-8, each a run of words with
 // single blanks between them, some of them headings, and empty lines where the book has a
-// visible gap. The code page output turns it into the converter's bytes.
+// visible gap: before a heading, between chapters, where the book has one. The code page output
+// turns it into the converter's bytes.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +39,7 @@ class ParagraphBuilder {
     void blank() { blankPending_ = !current_.empty(); }
     // Ends the current paragraph, when it holds anything.
     void end();
-    // Paragraphs ended between these two are headings.
+    // Paragraphs ended between these two are headings, with an empty line before them.
     void beginHeading();
     void endHeading();
     // An empty line, unless the book starts here or already has one.

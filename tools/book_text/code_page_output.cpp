@@ -87,7 +87,7 @@ class Encoder {
     // The bytes for one character, or false when it is written otherwise (`out` then holds
     // the replacement, empty when the character is removed).
     bool encode(char32_t c, std::string& out) {
-        if (c < 0x10000 && byteOf_[c] != 0) {
+        if (c < 0x10000 && byteOf_[c] != 0 && !isInvisible(c)) {
             out.assign(1, char(byteOf_[c]));
             return true;
         }
@@ -202,11 +202,12 @@ std::string encodeBook(const BookText& book, const std::string& codePage, Output
             if (!encoder.encode(c, piece)) count(c, piece, summary);
             line += piece;
         }
-        if (line.empty() && !paragraph.text.empty()) continue; // nothing left of it
-        if (line.empty() || (paragraph.heading && !lineBefore)) {
-            if (!lineBefore) out += "\r\n";
-            lineBefore = true;
-            if (line.empty()) continue;
+        if (line.empty()) {
+            // An empty line, but never two in a row nor one at the start; a paragraph of
+            // removed characters only is no empty line.
+            if (paragraph.text.empty() && !lineBefore) out += "\r\n";
+            lineBefore = lineBefore || paragraph.text.empty();
+            continue;
         }
         out += line;
         out += "\r\n";

@@ -1,9 +1,9 @@
 // The converter's text: each paragraph in the font's single-byte code page, ending in CR LF,
-// a heading behind an empty line. A character the code page lacks becomes its nearest plain
-// form (dashes, quotes, the ellipsis, spaces), a Latin letter without its accent, or what
-// iconv transliterates it to, and "?" where nothing fits; invisible characters (soft hyphens,
-// zero-width characters, combining marks, control codes) are removed. Every character that is
-// not written as itself is counted.
+// an empty line as CR LF alone (none at the start, never two in a row). A character the code page
+// lacks becomes its nearest plain form (dashes, quotes, the ellipsis, spaces), a Latin letter
+// without its accent, or what iconv transliterates it to, and "?" where nothing fits; invisible
+// characters (soft hyphens, zero-width characters, combining marks, control codes) are removed.
+// Every character that is not written as itself is counted.
 #pragma once
 
 #include "book_text/book_text.h"

@@ -95,9 +95,10 @@ bool isHardWrapped(const std::vector<Line>& lines, bool indents, size_t leastInd
         if (double(lines[i].length) >= wrappedLineShare * double(longest)) ++nearFull;
     }
     if (inside == 0) return false;
-    // Empty lines between blocks of several lines make the blocks paragraphs; without them,
-    // the lines must look wrapped.
-    return emptyLines || double(nearFull) >= wrappedTextShare * double(inside);
+    // Empty lines between blocks of several lines make the blocks paragraphs. Without them,
+    // only indents can tell where a paragraph begins, and the lines must look wrapped.
+    if (emptyLines) return true;
+    return indents && double(nearFull) >= wrappedTextShare * double(inside);
 }
 
 // Paragraphs begin with an indent when some lines are indented deeper than the least indent

@@ -4,7 +4,8 @@
 // Paragraphs: a text whose lines are hard-wrapped is joined into paragraphs at its empty lines
 // and, when its paragraphs begin with an indent, at the indented lines. It counts as
 // hard-wrapped when no line is longer than a wrap width could be, and either empty lines part
-// blocks of several lines, or most lines inside its paragraphs run close to the longest line.
+// blocks of several lines, or indents begin its paragraphs and most lines inside them run
+// close to the longest line.
 // Any other text keeps one paragraph per line. With keepLines every line is a paragraph, and an
 // empty line stays one (verse and its stanzas).
 #pragma once
