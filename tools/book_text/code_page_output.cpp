@@ -81,7 +81,7 @@ class Encoder {
             const char32_t c = codePageMap.characterOf[b - 32];
             if (c != 0 && c < 0x10000 && byteOf_[c] == 0) byteOf_[c] = uint8_t(b);
         }
-        byteOf_[' '] = ' ';
+        byteOf_[0x20] = 0x20;
     }
 
     // The bytes for one character, or false when it is written otherwise (`out` then holds
@@ -200,8 +200,13 @@ std::string encodeBook(const BookText& book, const std::string& codePage, Output
         for (size_t at = 0; at < paragraph.text.size();) {
             const char32_t c = nextCharacter(paragraph.text, at);
             if (!encoder.encode(c, piece)) count(c, piece, summary);
-            line += piece;
+            // A space that became a blank is a blank like any other: none at either end of
+            // the line, never two in a row.
+            for (const char b : piece)
+                if (b != ' ' || (!line.empty() && line.back() != ' ')) line += b;
         }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         if (line.empty()) {
             // An empty line, but never two in a row nor one at the start; a paragraph of
             // removed characters only is no empty line.
