@@ -171,7 +171,7 @@ bool standardErrorIsTerminal() {
 }
 
 uint64_t monotonicMilliseconds() {
-    return GetTickCount64();
+    return GetTickCount(); // never called: nothing is drawn here
 }
 
 void showProgressLine(const char*, uint32_t) {}
