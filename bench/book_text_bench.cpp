@@ -5,6 +5,7 @@
 // memory. Not a test: it prints figures.
 //   veltrana-book-bench [RUNS]   default 5 runs of each book
 #include "bench/bench_input.h"
+#include "tests/book_fixtures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +20,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include <zip.h>
 
 namespace {
 
@@ -105,23 +105,6 @@ std::string fb2Book(const std::vector<std::string>& paragraphs) {
     return out + "</section></body></FictionBook>\n";
 }
 
-struct Member {
-    std::string name;
-    std::string contents;
-};
-
-void writeZip(const std::string& path, const std::vector<Member>& members) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const Member& m : members) {
-        zip_source_t* source = zip_source_buffer(archive, m.contents.data(), m.contents.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, m.name.c_str(), source, 0);
-        if (m.name == "mimetype")
-            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
-    }
-    zip_close(archive);
-}
-
 const char* const containerXml =
     "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:"
     "xmlns:container\"><rootfiles><rootfile full-path=\"OPS/book.opf\" media-type=\"application/"
@@ -133,10 +116,10 @@ std::string chapterXhtml(const std::string& body) {
            body + "</body></html>\n";
 }
 
-std::vector<Member> epubMembers(const std::vector<std::string>& chapters) {
+std::vector<ZipMember> epubMembers(const std::vector<std::string>& chapters) {
     std::string manifest, spine;
-    std::vector<Member> members = {{"mimetype", "application/epub+zip"},
-                                   {"META-INF/container.xml", containerXml}};
+    std::vector<ZipMember> members = {{"mimetype", "application/epub+zip", true},
+                                      {"META-INF/container.xml", containerXml}};
     for (size_t c = 0; c < chapters.size(); ++c) {
         std::string id = "c";
         id += std::to_string(c);
@@ -228,19 +211,12 @@ int main(int argc, char** argv) {
     utf8Paragraphs(paragraphs);
     writeFile("book.txt", plainBook(paragraphs));
     writeFile("book.fb2", fb2Book(paragraphs));
-    writeZip("book.epub", epubMembers(epubChapters(paragraphs)));
+    writeFile("book.epub", zipArchive(epubMembers(epubChapters(paragraphs))));
 
-    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE FictionBook [<!ENTITY a0 \"ha\">";
-    for (int level = 1; level <= 12; ++level) {
-        laughs += "<!ENTITY a" + std::to_string(level) + " \"";
-        for (int i = 0; i < 10; ++i)
-            laughs += "&a" + std::to_string(level - 1) + ";";
-        laughs += "\">";
-    }
-    writeFile("laughs.fb2", laughs + "]><FictionBook><body><p>&a12;</p></body></FictionBook>");
+    writeFile("laughs.fb2", entityExpansionFb2(12));
     // One chapter of 1 GiB of blanks, compressed about a thousand times.
     std::string blanks(size_t(1) << 30, ' ');
-    writeZip("bomb.epub", epubMembers({"<p>" + blanks + "</p>"}));
+    writeFile("bomb.epub", zipArchive(epubMembers({"<p>" + blanks + "</p>"})));
     blanks.clear();
     blanks.shrink_to_fit();
 

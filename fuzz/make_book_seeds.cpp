@@ -1,21 +1,10 @@
 // Writes seed corpora for veltrana-text's fuzz targets from the books the tests make.
 //   veltrana_fuzz_book_seeds <folder>   makes <folder>/plain_text, fb2 and epub
 #include "fuzz/book_text_entries.h"
+#include "fuzz/seed_files.h"
 #include "tests/book_fixtures.h"
 
-#include <fstream>
-#include <sys/stat.h>
-
 namespace {
-
-std::string folder;
-
-void writeSeed(const std::string& target, const std::string& name, const std::string& bytes) {
-    const std::string dir = folder + "/" + target;
-    mkdir(dir.c_str(), 0777);
-    std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 const char* const wrappedText = "The keeper climbed the ninety steps of the tower every\n"
                                 "evening, with a can of oil in one hand.\n"
@@ -27,8 +16,8 @@ const char* const wrappedText = "The keeper climbed the ninety steps of the towe
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    folder = argv[1];
-    mkdir(folder.c_str(), 0777);
+    seedFolder = argv[1];
+    mkdir(seedFolder.c_str(), 0777);
     writeSeed("plain_text", "wrapped", std::string("\x00", 1) + wrappedText);
     writeSeed("plain_text", "indented",
               std::string("\x00", 1) + "    First line of one\nand its end.\n"

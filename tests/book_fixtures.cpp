@@ -149,3 +149,15 @@ std::vector<ZipMember> epubWithChapter(const std::string& body) {
         {"c.xhtml", chapter(body)},
     };
 }
+
+std::string entityExpansionFb2(int levels) {
+    std::string book = "<?xml version=\"1.0\"?>\n<!DOCTYPE FictionBook [\n<!ENTITY a0 \"ha\">\n";
+    for (int level = 1; level <= levels; ++level) {
+        book += "<!ENTITY a" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            book += "&a" + std::to_string(level - 1) + ";";
+        book += "\">\n";
+    }
+    return book + "]>\n<FictionBook><body><p>&a" + std::to_string(levels) +
+           ";</p></body></FictionBook>\n";
+}

@@ -25,5 +25,9 @@ extern const char* const fb2SampleParagraphs;
 std::vector<ZipMember> epubSampleMembers();
 extern const char* const epubSampleParagraphs;
 
+// An FB2 whose one paragraph is an entity that expands to "ha" 10^levels times, each level
+// ten references to the one below ("billion laughs").
+std::string entityExpansionFb2(int levels);
+
 // An EPUB of one chapter holding this body markup.
 std::vector<ZipMember> epubWithChapter(const std::string& body);

@@ -53,16 +53,7 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
     std::vector<ZipMember> members = epubSampleMembers();
     members.erase(members.begin() + 2);
     writeWholeFile("nopackage.epub", zipArchive(members));
-    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE FictionBook [<!ENTITY a0 \"ha\">";
-    for (int level = 1; level <= 12; ++level)
-        laughs += "<!ENTITY a" + std::to_string(level) + " \"" + [&] {
-            std::string refs;
-            for (int i = 0; i < 10; ++i)
-                refs += "&a" + std::to_string(level - 1) + ";";
-            return refs;
-        }() + "\">";
-    writeWholeFile("laughs.fb2",
-                   laughs + "]>\n<FictionBook><body><p>&a12;</p></body></FictionBook>");
+    writeWholeFile("laughs.fb2", entityExpansionFb2(12));
     writeWholeFile("book.txt", "a fine text\n");
     const struct {
         std::vector<std::string> args;
@@ -77,7 +68,7 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
         {{"nopackage.epub"},
          "nopackage.epub: an EPUB without its package document \"OPS/package.opf\""},
         {{"laughs.fb2"},
-         "laughs.fb2: broken XML in the book, line 3: Detected an entity "
+         "laughs.fb2: broken XML in the book, line 17: Detected an entity "
          "reference loop"},
         {{"latin1.txt"}, "latin1.txt: not UTF-8 text (byte 3); name its encoding with --from"},
         {{"--codepage", "UTF-8", "book.txt"}, "code page \"UTF-8\" is not a single-byte code page"},

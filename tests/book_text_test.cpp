@@ -201,15 +201,11 @@ TEST_F(HostileBooks, ExternalEntitiesBringNothingIn) {
 }
 
 TEST_F(HostileBooks, EntityExpansionIsRefused) {
-    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE FictionBook [\n<!ENTITY a0 \"ha\">\n";
-    for (int level = 1; level <= 10; ++level) {
-        laughs += "<!ENTITY a" + std::to_string(level) + " \"";
-        for (int i = 0; i < 10; ++i)
-            laughs += "&a" + std::to_string(level - 1) + ";";
-        laughs += "\">\n";
-    }
-    laughs += "]>\n<FictionBook><body><p>&a10;</p></body></FictionBook>\n";
-    EXPECT_NE(refusal(laughs).find("broken XML in the book"), std::string::npos);
+    EXPECT_NE(refusal(entityExpansionFb2(10))
+                  .find("broken XML in the book, line 15: Detected an "
+                        "entity reference loop"),
+              std::string::npos)
+        << refusal(entityExpansionFb2(10));
 }
 
 TEST_F(HostileBooks, ZipBombsAreRefused) {

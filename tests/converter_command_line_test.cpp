@@ -34,12 +34,7 @@ TerminalRun runOnTerminal(const std::string& directory) {
         execl(VELTRANA_BINARY, VELTRANA_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
-    TerminalRun run{-1, ""};
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(terminal, chunk, sizeof chunk)) > 0) // EIO once the child has gone
-        run.output.append(chunk, size_t(got));
-    close(terminal);
+    TerminalRun run{-1, readUntilClosed(terminal)};
     int status = 0;
     waitpid(child, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -102,14 +97,9 @@ TEST(ProgressLineReport, AReportFollowsOnAClearedLine) {
     platform::showRunErrorReport("\r\nagain\r\n", 9); // no line to erase any more
     dup2(savedError, STDERR_FILENO);
     close(savedError);
-    std::string written;
-    char chunk[512];
-    ssize_t got;
-    while ((got = read(errors[0], chunk, sizeof chunk)) > 0)
-        written.append(chunk, size_t(got));
-    close(errors[0]);
-    EXPECT_EQ(written, "\rveltrana: 2 pages written, 50% of text.txt read\033[K" + erase +
-                           "Error!\r\nRunError #112 at 00000000\r\nError!\r\nagain\r\n");
+    EXPECT_EQ(readUntilClosed(errors[0]),
+              "\rveltrana: 2 pages written, 50% of text.txt read\033[K" + erase +
+                  "Error!\r\nRunError #112 at 00000000\r\nError!\r\nagain\r\n");
 }
 
 TEST_F(ProgressLine, NothingWhenStandardErrorIsNoTerminal) {

@@ -9,12 +9,6 @@ namespace {
 
 const char* const containerName = "META-INF/container.xml";
 
-bool nameIs(const xmlNode* node, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (isElement(node, name)) return true;
-    return false;
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -72,24 +66,26 @@ void gatherXhtml(const xmlNode* node, ParagraphBuilder& out) {
         out.text(nodeText(node));
         return;
     }
-    if (nameIs(node, {"head", "script", "style", "svg", "math", "template"}) || isNoteMatter(node))
+    if (isElementOf(node, {"head", "script", "style", "svg", "math", "template"}) ||
+        isNoteMatter(node))
         return;
-    if (nameIs(node, {"h1", "h2", "h3", "h4", "h5", "h6"})) {
+    if (isElementOf(node, {"h1", "h2", "h3", "h4", "h5", "h6"})) {
         out.beginHeading();
         gatherChildren(node, out);
         out.endHeading();
-    } else if (nameIs(node, {"br", "hr"})) {
+    } else if (isElementOf(node, {"br", "hr"})) {
         out.end();
-    } else if (nameIs(node, {"img", "area"})) {
+    } else if (isElementOf(node, {"img", "area"})) {
         out.text(attribute(node, "alt"));
-    } else if (nameIs(node, {"td", "th"})) {
+    } else if (isElementOf(node, {"td", "th"})) {
         gatherChildren(node, out);
         out.blank();
-    } else if (nameIs(node, {"p",       "div",     "li",         "dd",      "dt",     "blockquote",
-                             "section", "article", "header",     "footer",  "aside",  "main",
-                             "nav",     "figure",  "figcaption", "address", "center", "pre",
-                             "table",   "tr",      "caption",    "ul",      "ol",     "dl",
-                             "body",    "hgroup",  "details",    "summary"})) {
+    } else if (isElementOf(node,
+                           {"p",       "div",     "li",         "dd",      "dt",     "blockquote",
+                            "section", "article", "header",     "footer",  "aside",  "main",
+                            "nav",     "figure",  "figcaption", "address", "center", "pre",
+                            "table",   "tr",      "caption",    "ul",      "ol",     "dl",
+                            "body",    "hgroup",  "details",    "summary"})) {
         out.end();
         gatherChildren(node, out);
         out.end();

@@ -9,12 +9,6 @@ namespace {
 // Where the root element must start for the content to count as a FictionBook.
 constexpr size_t fb2SniffBytes = 4096;
 
-bool nameIs(const xmlNode* node, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (isElement(node, name)) return true;
-    return false;
-}
-
 void gatherInline(const xmlNode* node, ParagraphBuilder& out);
 
 void gatherChildrenInline(const xmlNode* node, ParagraphBuilder& out) {
@@ -45,33 +39,33 @@ void gatherChildrenAsBlocks(const xmlNode* node, ParagraphBuilder& out) {
 
 void gatherBlock(const xmlNode* node, ParagraphBuilder& out) {
     if (node->type != XML_ELEMENT_NODE) return; // blanks between blocks
-    if (nameIs(node, {"title"})) {
+    if (isElementOf(node, {"title"})) {
         out.beginHeading();
         gatherChildrenAsBlocks(node, out);
         out.endHeading();
-    } else if (nameIs(node, {"subtitle"})) {
+    } else if (isElementOf(node, {"subtitle"})) {
         out.beginHeading();
         gatherChildrenInline(node, out);
         out.endHeading();
-    } else if (nameIs(node, {"p", "v", "text-author"})) {
+    } else if (isElementOf(node, {"p", "v", "text-author"})) {
         out.end();
         gatherChildrenInline(node, out);
         out.end();
-    } else if (nameIs(node, {"tr"})) {
+    } else if (isElementOf(node, {"tr"})) {
         out.end();
         for (const xmlNode* cell = node->children; cell != nullptr; cell = cell->next) {
             gatherInline(cell, out);
             out.blank();
         }
         out.end();
-    } else if (nameIs(node, {"empty-line"})) {
+    } else if (isElementOf(node, {"empty-line"})) {
         out.emptyLine();
-    } else if (nameIs(node, {"image"})) {
+    } else if (isElementOf(node, {"image"})) {
         out.end();
         out.text(attribute(node, "alt"));
         out.end();
-    } else if (nameIs(node,
-                      {"section", "epigraph", "cite", "poem", "stanza", "table", "annotation"})) {
+    } else if (isElementOf(node, {"section", "epigraph", "cite", "poem", "stanza", "table",
+                                  "annotation"})) {
         out.end();
         gatherChildrenAsBlocks(node, out);
         out.end();

@@ -107,6 +107,12 @@ bool isElement(const xmlNode* node, const char* name) {
            std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
+bool isElementOf(const xmlNode* node, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (isElement(node, name)) return true;
+    return false;
+}
+
 std::string attribute(const xmlNode* node, const char* name) {
     for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
         if (std::strcmp(reinterpret_cast<const char*>(a->name), name) != 0) continue;

@@ -6,6 +6,7 @@
 // since their declarations sit in a DTD that is never loaded; they are decoded all the same.
 #pragma once
 
+#include <initializer_list>
 #include <libxml/tree.h>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ XmlDocument parseXml(const std::string& bytes, const std::string& what);
 
 // An element whose local name is `name`, in any namespace.
 bool isElement(const xmlNode* node, const char* name);
+// An element whose local name is one of `names`.
+bool isElementOf(const xmlNode* node, std::initializer_list<const char*> names);
 // The attribute's value with that local name, in any namespace; empty when it has none.
 std::string attribute(const xmlNode* node, const char* name);
 // The first child element of that local name, or null.
