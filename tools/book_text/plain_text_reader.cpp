@@ -55,8 +55,9 @@ std::vector<Line> splitLines(const std::string& text) {
     std::vector<Line> lines;
     size_t start = 0;
     while (start <= text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
+        size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
         const std::string_view line(text.data() + start, end - start);
         Line entry{line, 0, 0};
         while (entry.indent < line.size() &&
