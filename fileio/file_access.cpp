@@ -5,7 +5,22 @@
 #include "fileio/run_end.h"
 
 int32_t pendingIoError = 0;
-IoFailure lastIoFailure = {IoOperation::none, "file", {}};
+IoFailure lastIoFailure = {IoOperation::none, "file", {}, {}};
+
+// Taken at once, while the system's last failure is still the one that gave the code.
+static void recordSystemReason(int32_t code) {
+    const char* reason = code != 0 ? platform::systemReason(code) : nullptr;
+    size_t at = 0;
+    for (; reason != nullptr && reason[at] != '\0' && at + 1 < sizeof lastIoFailure.systemReason;
+         ++at)
+        lastIoFailure.systemReason[at] = reason[at];
+    lastIoFailure.systemReason[at] = '\0';
+}
+
+const char* failureReason(int32_t code) {
+    return lastIoFailure.systemReason[0] != '\0' ? lastIoFailure.systemReason
+                                                 : describeIoCode(code);
+}
 
 void failIo(int32_t code, IoOperation operation, const FileVariable& file) {
     if (pendingIoError != 0) return;
@@ -13,6 +28,7 @@ void failIo(int32_t code, IoOperation operation, const FileVariable& file) {
     lastIoFailure.operation = operation;
     lastIoFailure.role = file.role;
     lastIoFailure.name = file.name;
+    recordSystemReason(code);
 }
 
 // Directory operations overwrite whatever is pending with their own outcome.
@@ -21,6 +37,7 @@ static void recordFolderOutcome(int32_t code, IoOperation operation, const char*
     lastIoFailure.operation = operation;
     lastIoFailure.role = "folder";
     lastIoFailure.name.assign(name);
+    recordSystemReason(code);
 }
 
 __attribute__((noinline)) void requireBound(const FileVariable& file) {
@@ -228,7 +245,7 @@ __attribute__((noinline)) void checkIo() {
                                                                    : "(standard input)");
     else
         detail.shown(lastIoFailure.name.bytes, lastIoFailure.name.length);
-    detail.text("\": ").text(describeIoCode(code));
+    detail.text("\": ").text(failureReason(code));
     runError(code, platform::imageOffset(reinterpret_cast<std::uintptr_t>(&checkIo)),
              detail.terminated());
 }

@@ -41,13 +41,17 @@ enum class IoOperation : uint8_t {
 
 extern int32_t pendingIoError;
 
-// What set the pending code, for the report: the operation, the file's role and its name.
+// What set the pending code, for the report: the operation, the file's role and its name, and
+// the system's own words when the code stands in for an error that has none of its own.
 struct IoFailure {
     IoOperation operation;
     const char* role;
     ShortString name;
+    char systemReason[96]; // empty when the code's own words say it
 };
 extern IoFailure lastIoFailure;
+// Plain words for the failure recorded last, which left `code`.
+const char* failureReason(int32_t code);
 
 // Records a failure unless one is already pending. For the layer and its close relatives
 // (buffered readers built on it).

@@ -37,13 +37,21 @@ int32_t closeHandle(Handle handle);
 int32_t makeDirectory(const char* name);
 int32_t changeDirectory(const char* name);
 
-// The handler that turns a processor fault into a run-error report (see run_end.h).
+// The system's own words for the failure a call just gave `code` for, when that code stands in
+// for a system error that has no code of its own; null when the code says it all.
+const char* systemReason(int32_t code);
+
+// The handler that turns a processor fault into a run-error report (see run_end.h), with what
+// it needs set up beforehand: room to run in when the stack overflows, and no end of the
+// process by signal where a report is due.
 void installFaultHandler();
 void removeFaultHandler();
 
 // Shows the run-error report: a task-modal message box on Windows, standard error elsewhere.
 // Safe to call from the fault handler.
 void showRunErrorReport(const char* message, uint32_t length);
+// Whether the report is read as UTF-8, rather than in the system's single-byte code page.
+bool reportReadsUtf8();
 [[noreturn]] void endProcess(int exitCode);
 
 // The progress line on standard error: drawn only where standard error is a terminal (never on
@@ -54,7 +62,8 @@ uint64_t monotonicMilliseconds();
 void showProgressLine(const char* text, uint32_t length);
 void clearProgressLine();
 
-// The offset of a code address from the start of the program's image, for the report.
+// The offset of a code address from the start of the program's image, for the report; 0 for an
+// address outside the image (in a system library, say).
 uint32_t imageOffset(std::uintptr_t address);
 
 } // namespace platform

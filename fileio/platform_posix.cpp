@@ -32,9 +32,13 @@ constexpr ErrnoCode errnoCodes[] = {
     {EINVAL, codeInvalidParameter},  {EIO, codeDeviceIoError},
 };
 
+// The last system error that had no code of its own and so became codeDeviceFailure.
+int unmappedErrno = 0;
+
 int32_t codeForErrno(int errnoValue) {
     for (const ErrnoCode& entry : errnoCodes)
         if (entry.errnoValue == errnoValue) return entry.code;
+    unmappedErrno = errnoValue;
     return codeDeviceFailure;
 }
 
@@ -144,6 +148,11 @@ int32_t changeDirectory(const char* name) {
     return chdir(name) == 0 ? 0 : codeForFailure(errno, name);
 }
 
+// codeDeviceFailure is only ever the stand-in for a system error without a code of its own.
+const char* systemReason(int32_t code) {
+    return code == codeDeviceFailure && unmappedErrno != 0 ? std::strerror(unmappedErrno) : nullptr;
+}
+
 // ---- the fault handler ----
 
 namespace {
@@ -201,6 +210,8 @@ int32_t codeForFault(int signal, const siginfo_t* info, const void* context) {
         return -1073741795; // the Windows code of an illegal instruction
     case SIGFPE:
         switch (info->si_code) {
+        case FPE_FLTSUB:
+            return 201;
         case FPE_FLTOVF:
             return 205;
         case FPE_FLTUND:
@@ -209,6 +220,8 @@ int32_t codeForFault(int signal, const siginfo_t* info, const void* context) {
             return 207;
         case FPE_INTOVF:
             return 215;
+        case FPE_FLTRES:
+            return -1073741681; // the Windows code of an inexact result, as Windows reports it
         default:
             return 200;
         }
@@ -217,14 +230,33 @@ int32_t codeForFault(int signal, const siginfo_t* info, const void* context) {
     }
 }
 
+// After an int3 the instruction pointer stands on the next instruction; the breakpoint is the
+// byte before it.
+std::uintptr_t faultingInstruction(int signal, const siginfo_t* info, const void* context) {
+    const std::uintptr_t address = instructionAddress(context, info);
+#if defined(__x86_64__) || defined(__i386__)
+    constexpr uint8_t int3 = 0xCC;
+    if (signal == SIGTRAP && info->si_code == SI_KERNEL && address != 0 &&
+        *reinterpret_cast<const uint8_t*>(address - 1) == int3)
+        return address - 1;
+#else
+    (void)signal;
+#endif
+    return address;
+}
+
 void onFault(int signal, siginfo_t* info, void* context) {
     inFaultHandler = 1;
-    reportProcessorFault(codeForFault(signal, info, context), instructionAddress(context, info));
+    reportProcessorFault(codeForFault(signal, info, context),
+                         faultingInstruction(signal, info, context));
 }
 
 } // namespace
 
 void installFaultHandler() {
+    // A write that starts at a file-size limit then fails with EFBIG, a full disk to the run,
+    // instead of killing the process without a report.
+    signal(SIGXFSZ, SIG_IGN);
     stack_t stack = {};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
@@ -282,6 +314,11 @@ void clearProgressLine() {
     progressLineShown = false;
 }
 
+// Standard error goes to a terminal or a log, read as UTF-8.
+bool reportReadsUtf8() {
+    return true;
+}
+
 void showRunErrorReport(const char* message, uint32_t length) {
     static const char caption[] = "Error!";
     clearProgressLine();
@@ -300,10 +337,12 @@ void endProcess(int exitCode) {
 
 } // namespace platform
 
-// The image starts at the ELF header, which the linker names.
+// The image runs from the ELF header to the end of its zeroed data, both named by the linker.
 extern "C" const char __ehdr_start;
+extern "C" const char _end;
 
 uint32_t platform::imageOffset(std::uintptr_t address) {
     const auto start = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
-    return address >= start ? uint32_t(address - start) : 0;
+    const auto end = reinterpret_cast<std::uintptr_t>(&_end);
+    return address >= start && address < end ? uint32_t(address - start) : 0;
 }

@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <float.h>
+
 namespace platform {
 namespace {
 
@@ -101,6 +104,11 @@ int32_t changeDirectory(const char* name) {
     return SetCurrentDirectoryA(name) ? 0 : lastErrorCode();
 }
 
+// Every code here is the system's own.
+const char* systemReason(int32_t) {
+    return nullptr;
+}
+
 // ---- the fault handler ----
 
 namespace {
@@ -119,9 +127,6 @@ int32_t codeForException(DWORD exception) {
     case EXCEPTION_FLT_UNDERFLOW:
         return 206;
     case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_DENORMAL_OPERAND:
-    case EXCEPTION_FLT_INEXACT_RESULT:
-    case EXCEPTION_FLT_STACK_CHECK:
         return 207;
     case EXCEPTION_INT_OVERFLOW:
         return 215;
@@ -135,19 +140,45 @@ int32_t codeForException(DWORD exception) {
 }
 
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
+    // The filter runs with the floating-point unit as the fault left it: an unmasked exception
+    // still pending would strike again in the first floating-point instruction of the report.
+    _fpreset();
     const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
     reportProcessorFault(codeForException(record->ExceptionCode),
                          reinterpret_cast<std::uintptr_t>(record->ExceptionAddress));
 }
 
+// Stack kept back for the handler: when the stack overflows, the filter runs on what is left of
+// it. The report's own buffers are static; the message box takes the most.
+constexpr ULONG handlerStackRoom = 64 * 1024;
+
+// Not every Windows the program runs on has SetThreadStackGuarantee, so it is looked up rather
+// than imported; without it the system keeps its own, smaller reserve.
+void reserveStackForHandler() {
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    const FARPROC found = kernel ? GetProcAddress(kernel, "SetThreadStackGuarantee") : nullptr;
+    if (found == nullptr) return;
+    BOOL(WINAPI * guarantee)(PULONG) = nullptr;
+    static_assert(sizeof guarantee == sizeof found);
+    std::memcpy(&guarantee, &found, sizeof guarantee);
+    ULONG room = handlerStackRoom;
+    guarantee(&room);
+}
+
 } // namespace
 
 void installFaultHandler() {
+    reserveStackForHandler();
     SetUnhandledExceptionFilter(onUnhandledException);
 }
 
 void removeFaultHandler() {
     SetUnhandledExceptionFilter(nullptr);
+}
+
+// The message box reads its text in the system's single-byte code page.
+bool reportReadsUtf8() {
+    return false;
 }
 
 void showRunErrorReport(const char* message, uint32_t length) {
@@ -180,10 +211,13 @@ void clearProgressLine() {}
 
 } // namespace platform
 
-// The linker's name for the start of the program's image (its DOS header).
+// The linker's name for the start of the program's image (its DOS header); the image's size in
+// memory is in its optional header.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 uint32_t platform::imageOffset(std::uintptr_t address) {
     const auto start = reinterpret_cast<std::uintptr_t>(&__ImageBase);
-    return address >= start ? uint32_t(address - start) : 0;
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(start + __ImageBase.e_lfanew);
+    const std::uintptr_t end = start + headers->OptionalHeader.SizeOfImage;
+    return address >= start && address < end ? uint32_t(address - start) : 0;
 }

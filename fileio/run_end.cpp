@@ -3,8 +3,6 @@
 #include "fileio/platform.h"
 #include "fileio/report_text.h"
 
-#include <cstring>
-
 void startRun() {
     platform::installFaultHandler();
 }
@@ -18,21 +16,17 @@ void haltRun(int exitCode) {
     platform::endProcess(exitCode);
 }
 
-uint32_t formatRunErrorReport(char* out, uint32_t capacity, int32_t code, uint32_t location,
-                              const char* detail) {
-    ReportText report;
-    report.text("\r\nRunError #").decimal(code).text(" at ").hex8(location).text("\r\n");
-    if (detail != nullptr && detail[0] != '\0') report.text(detail).text("\r\n");
-    uint32_t length = report.length < capacity ? report.length : capacity - 1;
-    std::memcpy(out, report.data, length);
-    out[length] = '\0';
-    return length;
-}
+// The report's texts are static, not on the stack: the fault handler may run with the stack all
+// but used up.
+static ReportText reportMessage;
+static ReportText faultDetail;
 
 [[noreturn]] static void showReportAndEnd(int32_t code, uint32_t location, const char* detail) {
-    char message[ReportText::capacity + 1];
-    uint32_t length = formatRunErrorReport(message, sizeof message, code, location, detail);
-    platform::showRunErrorReport(message, length);
+    ReportText& report = reportMessage;
+    report.length = 0;
+    report.text("\r\nRunError #").decimal(code).text(" at ").hex8(location).text("\r\n");
+    if (detail != nullptr && detail[0] != '\0') report.text(detail).text("\r\n");
+    platform::showRunErrorReport(report.terminated(), report.length);
     platform::endProcess(4);
 }
 
@@ -73,7 +67,8 @@ const char* describeFaultCode(int32_t code) {
 
 void reportProcessorFault(int32_t code, std::uintptr_t address) {
     cleanUpRun();
-    ReportText detail;
+    ReportText& detail = faultDetail;
+    detail.length = 0;
     detail.text("processor fault: ").text(describeFaultCode(code));
     showReportAndEnd(code, platform::imageOffset(address), detail.terminated());
 }

@@ -18,11 +18,6 @@ void cleanUpRun();
 // A run error raised by the converter itself (refused input), located at its caller.
 [[noreturn]] void failRun(int32_t code, const char* detail);
 
-// The report text as shown: the fixed two lines, then the detail and CR LF. Gives its length.
-// Signal-safe.
-uint32_t formatRunErrorReport(char* out, uint32_t capacity, int32_t code, uint32_t location,
-                              const char* detail);
-
 // The fault handler's way out: report a processor fault and end with exit code 4.
 // Signal-safe; platform code calls it with the fault's code and the faulting address.
 [[noreturn]] void reportProcessorFault(int32_t code, std::uintptr_t address);

@@ -62,11 +62,26 @@ int32_t readHeaderField(BlockFile& file) {
                    uint32_t(bytes[3]) << 24);
 }
 
+// Whether the file begins with a BMP file's signature. Asked only once the font is refused,
+// so that a loadable font is read exactly as it would be without the question.
+bool beginsLikeBmp(BlockFile& file) {
+    uint8_t signature[2] = {};
+    seekTo(file, 0);
+    const uint32_t got = readAvailable(file, signature, 2);
+    takeIoResult();
+    return got == 2 && signature[0] == 'B' && signature[1] == 'M';
+}
+
 [[noreturn]] void refuseFont(const char* limit, int64_t value) {
     ReportText detail;
     detail.text("font file \"");
     detail.shown(settings.fontFileName.bytes, settings.fontFileName.length);
-    detail.text("\": ").text(limit).text(" (it has ").decimal(value).text(")");
+    if (beginsLikeBmp(sharedBlockFile)) {
+        detail.text("\": ").text(limit).text(" (it has ").decimal(value).text(")");
+    } else {
+        detail.text("\" is not a strip font: it does not begin like a BMP image (\"BM\"); ");
+        detail.text("veltrana-font makes a strip font from a TrueType font");
+    }
     failRun(codeFontTooLarge, detail.terminated());
 }
 

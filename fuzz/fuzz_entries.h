@@ -39,7 +39,7 @@ inline Outcome expectedOutcome = Outcome::any;
 
 inline void resetRecords() {
     pendingIoError = 0;
-    lastIoFailure = {IoOperation::none, "file", {}};
+    lastIoFailure = {IoOperation::none, "file", {}, {}};
     settings = Settings{};
     flowState = FlowState{};
     std::memset(&stripFont, 0, sizeof stripFont);

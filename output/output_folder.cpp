@@ -1,6 +1,7 @@
 #include "output/output_folder.h"
 
 #include "fileio/file_access.h"
+#include "fileio/io_codes.h"
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
 
@@ -19,9 +20,17 @@ void composeFolderName(int32_t folderNumber, char (&name)[9]) {
     name[at] = '\0';
 }
 
+// Why the last creation failed that did not fail on a name already taken; empty when none did.
+static ReportText otherFailure;
+
 [[noreturn]] static void failNoFreeFolder(int32_t code) {
     ReportText detail;
-    detail.text("no free output folder from \"100_PANA\" to \"998_PANA\" could be made");
+    if (otherFailure.length == 0) {
+        detail.text("no free output folder from \"100_PANA\" to \"998_PANA\" could be made");
+    } else {
+        detail.text("no output folder from \"100_PANA\" to \"998_PANA\" could be made: ");
+        detail.text(otherFailure.terminated());
+    }
     failRun(code, detail.terminated());
 }
 
@@ -29,10 +38,15 @@ void enterOutputFolder() {
     char name[9];
     int32_t folderNumber = firstFolderNumber;
     int32_t outcome;
+    otherFailure.length = 0;
     do {
         composeFolderName(folderNumber, name);
         makeDirectory(name);
         outcome = takeIoResult();
+        if (outcome != 0 && outcome != codeAlreadyExists) {
+            otherFailure.length = 0;
+            otherFailure.text(failureReason(outcome));
+        }
         ++folderNumber;
     } while (outcome != 0 && folderNumber != endFolderNumber);
     if (outcome != 0) failNoFreeFolder(outcome);

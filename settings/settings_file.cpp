@@ -96,9 +96,17 @@ struct BadValue {
     int lineNumber; // 0 while every value converted
     ShortString text;
     int32_t errorPosition;
-    bool sawLineFeed; // a line held an LF: the file's lines most likely end in LF alone
 };
 BadValue badValue;
+
+// Line ends seen while reading, for the report: an LF inside a line read is the end of a line of
+// the file that ends in LF alone.
+struct LineEnds {
+    int lineFeedLines;      // lines of the file that end in LF alone
+    int firstLineFeed;      // the first of them, by line of the file; 0 while none
+    bool sawCarriageReturn; // a line read ended at a CR
+};
+LineEnds lineEnds;
 
 int digitValue(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -140,17 +148,22 @@ void openOrCreate() {
     }
 }
 
-bool holdsLineFeed(const ShortString& text) {
-    for (int k = 1; k <= text.length; ++k)
-        if (text.at(k) == 10) return true;
-    return false;
+// Up to the first LF the lines read and the file's lines are the same, so the line read that
+// holds it is the file's line that ends in LF alone.
+void noteLineEnds(int lineNumber, const ShortString& text) {
+    for (int k = 1; k <= text.length; ++k) {
+        if (text.at(k) != 10) continue;
+        if (lineEnds.firstLineFeed == 0) lineEnds.firstLineFeed = lineNumber;
+        ++lineEnds.lineFeedLines;
+    }
+    if (atEndOfLine(settingsFile) && !atEndOfFile(settingsFile)) lineEnds.sawCarriageReturn = true;
 }
 
-void readLine(ShortString& text) {
+void readLine(int lineNumber, ShortString& text) {
     readLineText(settingsFile, text, ShortString::capacity);
+    noteLineEnds(lineNumber, text);
     skipLine(settingsFile);
     checkIo();
-    if (holdsLineFeed(text)) badValue.sawLineFeed = true;
 }
 
 void storeValue(const SettingsLine& line, int32_t value) {
@@ -162,24 +175,34 @@ void storeValue(const SettingsLine& line, int32_t value) {
 
 void readValueLine(int lineNumber, const SettingsLine& line, int32_t& errorSum) {
     ShortString text;
-    readLine(text);
+    readLine(lineNumber, text);
     int32_t value = 0;
     const int32_t errorPosition = parseNumber(text, value);
     storeValue(line, value);
     errorSum += errorPosition;
     if (errorPosition != 0 && badValue.lineNumber == 0)
-        badValue = {lineNumber, text, errorPosition, badValue.sawLineFeed};
+        badValue = {lineNumber, text, errorPosition};
 }
 
 [[noreturn]] void failBadValue() {
     ReportText detail;
     detail.text("bad value in settings file \"").text(settingsFileName).text("\", line ");
     detail.decimal(badValue.lineNumber).text(": \"");
-    detail.shown(badValue.text.bytes, badValue.text.length);
+    detail.shownWindows1251(badValue.text.bytes, badValue.text.length);
     detail.text("\" is not a number (error at position ").decimal(badValue.errorPosition);
     detail.text(")");
-    if (badValue.sawLineFeed)
+    if (lineEnds.lineFeedLines > 0 && !lineEnds.sawCarriageReturn) {
         detail.text("; the file's lines end in LF alone, but each must end in CR LF");
+    } else if (lineEnds.lineFeedLines > 0) {
+        detail.text("; line ").decimal(lineEnds.firstLineFeed);
+        if (lineEnds.lineFeedLines == 1)
+            detail.text(" ends");
+        else
+            detail.text(" and ")
+                .decimal(lineEnds.lineFeedLines - 1)
+                .text(lineEnds.lineFeedLines == 2 ? " later line end" : " later lines end");
+        detail.text(" in LF alone, but each line must end in CR LF");
+    }
     failRun(codeBadSetting, detail.terminated());
 }
 
@@ -214,15 +237,16 @@ int32_t parseNumber(const ShortString& text, int32_t& value) {
 
 void readSettings() {
     badValue = {};
+    lineEnds = {};
     openOrCreate();
     int32_t errorSum = 0;
     for (int lineNumber = 1; lineNumber <= settingsLineCount; ++lineNumber) {
         const SettingsLine& line = settingsLines[lineNumber - 1];
         if (line.kind == LineKind::label) {
             ShortString ignored;
-            readLine(ignored);
+            readLine(lineNumber, ignored);
         } else if (line.kind == LineKind::fontName) {
-            readLine(settings.fontFileName);
+            readLine(lineNumber, settings.fontFileName);
         } else {
             readValueLine(lineNumber, line, errorSum);
         }

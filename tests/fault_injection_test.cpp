@@ -6,10 +6,13 @@
 // before the failing one whole, left the failing file as far as it got, and touched nothing else.
 #include "test_support.h"
 
+#include "fileio/platform.h"
 #include "fileio/run_end.h"
 
 #include <cerrno>
+#include <cfenv>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -18,6 +21,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,10 +73,11 @@ void writeInputs(const std::string& folder, const std::string& text, bool withSe
     if (withSettings) writeWholeFile(folder + "/veltrana.ini", joinLines(defaultSettingsLines()));
 }
 
-// The converter under a file-size limit, SIGXFSZ ignored, so that a write past the limit stops
-// short or fails with EFBIG, as on a full disk.
+// The converter under a file-size limit, with SIGXFSZ at its default, which ends a process that
+// writes at the limit: the converter itself must ignore it, so that such a write fails with
+// EFBIG, as on a full disk.
 void limitFileSize(uint64_t limit) {
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, SIG_DFL);
     const rlimit fileSize = {rlim_t(limit), rlim_t(limit)};
     if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(127);
 }
@@ -185,8 +190,10 @@ TEST_F(FaultInjection, DiskFullWhileWritingPagesKeepsEveryEarlierPageWhole) {
 
 TEST_F(FaultInjection, FileSizeLimitCutsTheFileBeingWritten) {
     if (!reportGoesToStandardError()) GTEST_SKIP() << "runs the native converter only";
-    // Under a limit, the write that crosses it stops short (EFBIG follows): the run stops at
-    // the first file that grows past the limit and leaves it exactly as long as the limit.
+    // Under a limit, the write that crosses it stops short and a write that starts at it fails
+    // with EFBIG: the run stops at the first file that would grow past the limit and leaves it
+    // as far as it got. The page writer seeks from byte 62 to the pixels at 1078, so every
+    // limit in between ends the run at the start of a write.
     const std::string reference = directory + "/reference";
     ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
     writeInputs(reference, "one short paragraph");
@@ -199,14 +206,23 @@ TEST_F(FaultInjection, FileSizeLimitCutsTheFileBeingWritten) {
         bool withSettings;
         rlim_t limit;
         const char* file; // the file cut, below the start folder
+        size_t cutTo;
         const char* detail;
         const std::string* whole; // what the file would have held
     } cases[] = {
-        {"page", true, 3 << 20, "100_PANA/P1000001.bmp",
+        {"page", true, 3 << 20, "100_PANA/P1000001.bmp", 3 << 20,
          "cannot write page file \"P1000001.bmp\": disk full", &page},
-        {"page header", true, 20, "100_PANA/P1000001.bmp",
+        {"page header", true, 20, "100_PANA/P1000001.bmp", 20,
          "cannot write page file \"P1000001.bmp\": disk full", &page},
-        {"settings", false, 100, "veltrana.ini",
+        {"page header field", true, 18, "100_PANA/P1000001.bmp", 18,
+         "cannot write page file \"P1000001.bmp\": disk full", &page},
+        {"page pixels", true, 62, "100_PANA/P1000001.bmp", 62,
+         "cannot write page file \"P1000001.bmp\": disk full", &page},
+        {"page pixels past the palette", true, 1078, "100_PANA/P1000001.bmp", 62,
+         "cannot write page file \"P1000001.bmp\": disk full", &page},
+        {"settings", false, 100, "veltrana.ini", 100,
+         "cannot write settings file \"veltrana.ini\": disk full", &defaults},
+        {"settings line end", false, 11, "veltrana.ini", 11, // the first label is 11 bytes
          "cannot write settings file \"veltrana.ini\": disk full", &defaults},
     };
     for (const auto& c : cases) {
@@ -217,7 +233,7 @@ TEST_F(FaultInjection, FileSizeLimitCutsTheFileBeingWritten) {
         const RunResult result = runWithFileSizeLimit(folder, c.limit);
         expectReport(result, 112, c.detail);
         const std::string cut = readWholeFile(folder + "/" + c.file);
-        EXPECT_EQ(cut.size(), c.limit);
+        EXPECT_EQ(cut.size(), c.cutTo);
         EXPECT_TRUE(c.whole->compare(0, cut.size(), cut) == 0);
         EXPECT_EQ(listDirectory(folder).size(), c.withSettings ? 4u : 3u);
     }
@@ -236,36 +252,94 @@ TEST_F(FaultInjection, ReadOnlyStartFolderEndsTheRunAndChangesNothing) {
     const Tree before = treeOf(disk);
 
     expectReport(runConverter(withSettings), 5,
-                 "no free output folder from \"100_PANA\" to \"998_PANA\" could be made");
+                 "no output folder from \"100_PANA\" to \"998_PANA\" could be made: access denied");
     expectReport(runConverter(withoutSettings), 5,
                  "cannot create settings file \"veltrana.ini\": access denied");
     EXPECT_TRUE(treeOf(disk) == before);
 }
 
-TEST_F(FaultInjection, MissingInputsOrFoldersInTheirPlaceChangeNothing) {
+TEST_F(FaultInjection, MissingInputsOrOthersInTheirPlaceChangeNothing) {
+    enum Instead { nothing, folder, selfLink };
     const struct {
         const char* name;
-        bool folder; // a folder of that name in its place, else nothing
+        Instead instead; // what stands in the file's place
         int code;
         const char* detail;
     } cases[] = {
-        {"text.txt", false, 2, "cannot open text file \"text.txt\": file not found"},
-        {"text.txt", true, 5, "cannot open text file \"text.txt\": access denied"},
-        {"TimesNewRoman13.mzf", false, 2,
+        {"text.txt", nothing, 2, "cannot open text file \"text.txt\": file not found"},
+        {"text.txt", folder, 5, "cannot open text file \"text.txt\": access denied"},
+        {"TimesNewRoman13.mzf", nothing, 2,
          "cannot open font file \"TimesNewRoman13.mzf\": file not found"},
-        {"TimesNewRoman13.mzf", true, 5,
+        {"TimesNewRoman13.mzf", folder, 5,
          "cannot open font file \"TimesNewRoman13.mzf\": access denied"},
+        // ELOOP has no code of its own: the catch-all code, with the system's words for it.
+        {"TimesNewRoman13.mzf", selfLink, 31,
+         "cannot open font file \"TimesNewRoman13.mzf\": Too many levels of symbolic links"},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.folder ? " as a folder" : " missing"));
+        SCOPED_TRACE(std::string(c.name) + " instead " + std::to_string(c.instead));
         const std::string folder = directory + "/case" + std::to_string(n++);
         ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
         writeInputs(folder, "some text");
-        ASSERT_EQ(remove((folder + "/" + c.name).c_str()), 0);
-        if (c.folder) {
-            ASSERT_EQ(mkdir((folder + "/" + c.name).c_str(), 0777), 0);
+        const std::string path = folder + "/" + c.name;
+        ASSERT_EQ(remove(path.c_str()), 0);
+        if (c.instead == Instead::folder) {
+            ASSERT_EQ(mkdir(path.c_str(), 0777), 0);
+        } else if (c.instead == selfLink) {
+            ASSERT_EQ(symlink(c.name, path.c_str()), 0);
         }
+        const Tree before = treeOf(folder);
+        expectReport(runConverter(folder), c.code, c.detail);
+        EXPECT_TRUE(treeOf(folder) == before);
+    }
+}
+
+namespace {
+
+std::vector<std::string> settingsWithLine(size_t line, const std::string& text) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines[line - 1] = text;
+    return lines;
+}
+
+} // namespace
+
+TEST_F(FaultInjection, DetailLinesPointAtWhatIsWrong) {
+    const std::string defaults = joinLines(defaultSettingsLines());
+    const struct {
+        const char* what;
+        std::string font; // empty: a strip font
+        std::string settings;
+        int code;
+        std::string detail;
+    } cases[] = {
+        {"TrueType font", trueTypeStart(), defaults, 108,
+         "font file \"TimesNewRoman13.mzf\" is not a strip font: it does not begin like a BMP "
+         "image (\"BM\"); veltrana-font makes a strip font from a TrueType font"},
+        {"one line in LF", "", settingsFileOf(defaultSettingsLines(), {4}), 106,
+         "bad value in settings file \"veltrana.ini\", line 4: \"15\\x0Aцвет фона rgb:\" is not "
+         "a number (error at position 3); line 4 ends in LF alone, but each line must end in CR "
+         "LF"},
+        {"two lines in LF", "", settingsFileOf(defaultSettingsLines(), {4, 10}), 106,
+         "bad value in settings file \"veltrana.ini\", line 4: \"15\\x0Aцвет фона rgb:\" is not "
+         "a number (error at position 3); line 4 and 1 later line end in LF alone, but each line "
+         "must end in CR LF"},
+        // Windows-1251 text of a settings line in UTF-8, the font's name as it stands.
+        {"Cyrillic value", "", joinLines(settingsWithLine(4, "\xB8\xE6 \xB9\x01")), 106,
+         "bad value in settings file \"veltrana.ini\", line 4: \"ёж №\\x01\" is not a number "
+         "(error at position 1)"},
+        {"Cyrillic font name", "", joinLines(settingsWithLine(2, "\xF8\xF0\xE8\xF4\xF2.mzf")), 2,
+         "cannot open font file \"\xF8\xF0\xE8\xF4\xF2.mzf\": file not found"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = directory + "/case" + std::to_string(n++);
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        writeInputs(folder, "some text");
+        if (!c.font.empty()) writeWholeFile(folder + "/TimesNewRoman13.mzf", c.font);
+        writeWholeFile(folder + "/veltrana.ini", c.settings);
         const Tree before = treeOf(folder);
         expectReport(runConverter(folder), c.code, c.detail);
         EXPECT_TRUE(treeOf(folder) == before);
@@ -324,15 +398,94 @@ __attribute__((noinline)) int recurse(int depth) {
     _exit(1);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// One breakpoint instruction at a known address.
+extern "C" void faultTestBreakpoint();
+asm(".text\n"
+    ".globl faultTestBreakpoint\n"
+    "faultTestBreakpoint:\n"
+    "    int3\n"
+    "    ret\n");
+#endif
+
+[[noreturn]] void breakpoint() {
+    startRun();
+#if defined(__x86_64__) || defined(__i386__)
+    faultTestBreakpoint();
+#endif
+    _exit(1);
+}
+
+// A fault inside the C library, outside the program's image.
+[[noreturn]] void faultInLibrary() {
+    startRun();
+    size_t (*volatile length)(const char*) = std::strlen;
+    sink = char(length(reinterpret_cast<const char*>(16)));
+    _exit(1);
+}
+
+// A floating-point fault of the given kind, sent as the processor would send it.
+[[noreturn]] void sendFloatingPointFault(int kind) {
+    siginfo_t info = {};
+    info.si_signo = SIGFPE;
+    info.si_code = kind;
+    syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGFPE, &info);
+    _exit(1);
+}
+
+[[noreturn]] void inexactResult() {
+    startRun();
+    if (feenableexcept(FE_INEXACT) == -1) sendFloatingPointFault(FPE_FLTRES); // cannot trap here
+    volatile double one = 1.0;
+    volatile double three = 3.0;
+    sink = char(one / three);
+    _exit(1);
+}
+
+// No processor raises a subscript fault here.
+[[noreturn]] void subscriptOutOfRange() {
+    startRun();
+    sendFloatingPointFault(FPE_FLTSUB);
+}
+
+std::string hex8(uint32_t value) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", value);
+    return digits;
+}
+
 } // namespace
 
-TEST_F(FaultInjectionDeathTest, BusErrorAndStackOverflowAreReported) {
+TEST_F(FaultInjectionDeathTest, ProcessorFaultsAreReportedWithTheirCodeAndPlace) {
 #ifdef VELTRANA_SANITIZED
     GTEST_SKIP() << "the sanitizers catch these faults themselves, before the fault handler";
 #endif
-    const std::string report = "^Error!\r\nRunError #";
-    EXPECT_EXIT(busError(), testing::ExitedWithCode(4),
-                report + "216 at [0-9A-F]{8}\r\nprocessor fault: access violation\r\n$");
-    EXPECT_EXIT(stackOverflow(), testing::ExitedWithCode(4),
-                report + "202 at [0-9A-F]{8}\r\nprocessor fault: stack overflow\r\n$");
+    const std::string anywhere = "[0-9A-F]{8}";
+    std::string breakpointAt = anywhere;
+#if defined(__x86_64__) || defined(__i386__)
+    breakpointAt =
+        hex8(platform::imageOffset(reinterpret_cast<std::uintptr_t>(&faultTestBreakpoint)));
+    ASSERT_NE(breakpointAt, "00000000");
+#endif
+    const struct {
+        const char* what;
+        void (*fault)();
+        int32_t code;
+        std::string location;
+        const char* words;
+    } cases[] = {
+        {"bus error", busError, 216, anywhere, "access violation"},
+        {"stack overflow", stackOverflow, 202, anywhere, "stack overflow"},
+        {"breakpoint", breakpoint, 305, breakpointAt, "breakpoint"},
+        {"fault in the C library", faultInLibrary, 216, "00000000", "access violation"},
+        // The number the Windows program gives for the same exception.
+        {"inexact result", inexactResult, -1073741681, anywhere, "unhandled exception"},
+        {"subscript out of range", subscriptOutOfRange, 201, anywhere, "array bound exceeded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(c.fault(), testing::ExitedWithCode(4),
+                    "^Error!\r\nRunError #" + std::to_string(c.code) + " at " + c.location +
+                        "\r\nprocessor fault: " + c.words + "\r\n$");
+    }
 }

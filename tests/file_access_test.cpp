@@ -3,10 +3,13 @@
 
 #include "fileio/file_access.h"
 #include "fileio/io_codes.h"
+#include "fileio/report_text.h"
 #include "fileio/run_end.h"
 #include "fileio/text_file.h"
 
 #include <csignal>
+#include <cstdio>
+#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,10 +190,11 @@ TEST_F(FileAccessDeathTest, HaltRunEndsSilently) {
 }
 
 TEST_F(FileAccessDeathTest, WriteBeyondTheFileSizeLimitIsADiskFull) {
-    // The child runs under a 1000-byte file size limit: the first write stops short, the next
-    // one fails outright; both are a full disk.
+    // The child runs under a 1000-byte file size limit, SIGXFSZ left to the run to ignore: the
+    // first write stops short, the next one fails outright; both are a full disk.
     auto writeUnderLimit = [](uint32_t first, uint32_t second) {
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, SIG_DFL);
+        startRun();
         rlimit limit = {1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
         static char bytes[4000];
@@ -226,4 +230,31 @@ TEST_F(FileAccessDeathTest, ProcessorFaultsBecomeRunErrors) {
         asm volatile("" : : "r"(quotient));
     };
     EXPECT_EXIT(divisionByZero(), testing::ExitedWithCode(4), reportPattern(200));
+}
+
+TEST(ReportText, SettingsTextInWindows1251IsShownInUtf8) {
+    // glibc's converter is the reference; control bytes and bytes it cannot convert are \xHH.
+    iconv_t converter = iconv_open("UTF-8", "WINDOWS-1251");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    for (int byte = 0; byte <= 255; ++byte) {
+        char in[1] = {char(byte)};
+        char out[8] = {};
+        char* from = in;
+        char* to = out;
+        size_t left = 1;
+        size_t room = sizeof out;
+        std::string expected;
+        if (byte >= 32 && byte != 127 && iconv(converter, &from, &left, &to, &room) == 0) {
+            expected.assign(out, size_t(to - out));
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            expected = escaped;
+        }
+        ReportText report;
+        const auto text = uint8_t(byte);
+        report.shownWindows1251(&text, 1);
+        EXPECT_EQ(std::string(report.data, report.length), expected) << "byte " << byte;
+    }
+    iconv_close(converter);
 }

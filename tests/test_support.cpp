@@ -281,3 +281,23 @@ std::vector<std::string> listDirectory(const std::string& path) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::string settingsFileOf(const std::vector<std::string>& lines,
+                           const std::vector<int>& lineFeedAfter) {
+    std::string file;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool lineFeed = std::find(lineFeedAfter.begin(), lineFeedAfter.end(), int(i + 1)) !=
+                              lineFeedAfter.end();
+        file += lines[i] + (lineFeed ? "\n" : "\r\n");
+    }
+    return file;
+}
+
+std::string trueTypeStart() {
+    std::string file("\x00\x01\x00\x00\x00\x0C\x00\x80\x00\x03\x00\x40", 12);
+    for (const char* tag : {"FFTM", "GDEF", "GPOS", "GSUB"}) {
+        file += tag;
+        file += std::string("\x1A\x2B\x3C\x4D\x00\x00\x3C\x53\x00\x00\x01\x20", 12);
+    }
+    return file + std::string(4096, '\x00');
+}

@@ -53,6 +53,14 @@ FontImage uniformFont(int width, int height);
 // The default settings file contents, for tests that start from them and change lines.
 std::vector<std::string> defaultSettingsLines();
 std::string joinLines(const std::vector<std::string>& lines, const std::string& end = "\r\n");
+// The settings file of these lines: those numbered (from 1) in `lineFeedAfter` end in LF alone,
+// every other in CR LF.
+std::string settingsFileOf(const std::vector<std::string>& lines,
+                           const std::vector<int>& lineFeedAfter);
+
+// What stands where a strip font should be when a TrueType font is named instead: the start of
+// one, its offset table and the first entries of its table directory.
+std::string trueTypeStart();
 
 struct RunResult {
     int exitCode;

@@ -6,7 +6,11 @@
 #include "test_support.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,7 +168,9 @@ TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
         const char* settingsValue;
         int32_t code;
         const char* detail;
-        bool ioFailure; // located in the I/O check
+        bool ioFailure;        // located in the I/O check
+        bool trueType = false; // a TrueType font's start where the font should be
+        int lineFeedAfter = 0; // the settings line ended by LF alone, 0 for none
     } cases[] = {
         {"missing font", false, true, nullptr, 0, "", 2,
          "cannot open font file \"TimesNewRoman13.mzf\": file not found", true},
@@ -175,23 +181,35 @@ TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
         // A name no Windows file may have: the system's own code comes through.
         {"invalid font name", true, true, nullptr, 2, "x?y.mzf", 123,
          "cannot open font file \"x?y.mzf\": not a valid file name", true},
+        {"TrueType font", true, true, nullptr, 0, "", 108,
+         "font file \"TimesNewRoman13.mzf\" is not a strip font: it does not begin like a BMP "
+         "image (\"BM\"); veltrana-font makes a strip font from a TrueType font",
+         false, true},
+        {"line in LF", true, true, nullptr, 0, "", 106,
+         "line 4: \"15\\x0A\xF6\xE2\xE5\xF2 \xF4\xEE\xED\xE0 rgb:\" is not a number (error at "
+         "position 3); line 4 ends in LF alone, but each line must end in CR LF",
+         false, false, 4},
+        // The message box reads Windows-1251 text in the system's code page: bytes as they are.
+        {"Cyrillic value", true, true, nullptr, 4, "\xB8\xE6 \xB9", 106,
+         "line 4: \"\xB8\xE6 \xB9\" is not a number (error at position 1)", false},
     };
     std::string ioLocation;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dir = directory + "/" + c.what;
         ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
-        if (c.font) writeWholeFile(dir + "/" + fontName, blockFont());
+        if (c.font)
+            writeWholeFile(dir + "/" + fontName, c.trueType ? trueTypeStart() : blockFont());
         if (c.text) writeWholeFile(dir + "/text.txt", "some text");
         if (c.folderInstead != nullptr) {
             remove((dir + "/" + c.folderInstead).c_str());
             ASSERT_EQ(mkdir((dir + "/" + c.folderInstead).c_str(), 0777), 0);
         }
         std::string settings;
-        if (c.settingsLine > 0) {
+        if (c.settingsLine > 0 || c.lineFeedAfter > 0) {
             std::vector<std::string> lines = defaultSettingsLines();
-            lines[size_t(c.settingsLine - 1)] = c.settingsValue;
-            settings = joinLines(lines);
+            if (c.settingsLine > 0) lines[size_t(c.settingsLine - 1)] = c.settingsValue;
+            settings = settingsFileOf(lines, {c.lineFeedAfter});
             writeWholeFile(dir + "/veltrana.ini", settings);
         }
         const TracedRun run = runTraced(dir);
@@ -206,6 +224,40 @@ TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
             EXPECT_EQ(location, ioLocation) << "every I/O failure has one location";
         }
     }
+}
+
+namespace {
+
+// Sets or clears a folder's immutable flag, under which not even root may create anything in it.
+bool setImmutable(const std::string& path, bool immutable) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
+
+} // namespace
+
+TEST_F(WineReport, UnwritableStartFolderNamesWhyNoOutputFolderCouldBeMade) {
+    const std::string dir = directory + "/unwritable";
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+    writeWholeFile(dir + "/" + fontName, blockFont());
+    writeWholeFile(dir + "/text.txt", "some text");
+    writeWholeFile(dir + "/veltrana.ini", joinLines(defaultSettingsLines()));
+    if (!setImmutable(dir, true))
+        GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+    const TracedRun run = runTraced(dir);
+    setImmutable(dir, false);
+    expectReportBox(run, 5);
+    EXPECT_NE(run.box.text.find("no output folder from \"100_PANA\" to \"998_PANA\" could be "
+                                "made: access denied"),
+              std::string::npos)
+        << run.box.text;
+    EXPECT_EQ(listDirectory(dir).size(), 3u);
 }
 
 TEST_F(WineReport, FailedRunWritesNothingToTheConsole) {
@@ -256,7 +308,12 @@ TEST_F(WineFaultHandler, FaultsBecomeRunErrorsAtTheFaultingInstruction) {
         {"divide", 200, "division by zero", true},
         {"breakpoint", 305, "breakpoint", true},
         {"stack", 202, "stack overflow", false},
-        {"raised", -536870911, "unhandled exception", false}, // code E0000001, read as signed
+        // Exceptions without a number of their own are reported as their code, read as signed.
+        {"denormal", -1073741683, "unhandled exception", true},   // C000008D
+        {"inexact", -1073741681, "unhandled exception", true},    // C000008F
+        {"stackcheck", -1073741678, "unhandled exception", true}, // C0000092
+        // Raised in a system library, outside the program's image: located at 0.
+        {"raised", -536870911, "unhandled exception", true}, // E0000001
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -270,6 +327,16 @@ TEST_F(WineFaultHandler, FaultsBecomeRunErrorsAtTheFaultingInstruction) {
             EXPECT_EQ(location, readWholeFile(dir + "/expected.txt"));
         }
     }
+}
+
+TEST_F(WineFaultHandler, StartKeepsStackRoomForTheHandler) {
+    // After a stack overflow the handler runs in this room: the report's buffers are static,
+    // the message box takes some kilobytes.
+    writeWholeFile("fault.txt", "guarantee");
+    ScopedEnvironment binary("VELTRANA_TEST_BINARY", probePath.c_str());
+    const RunResult run = runConverter(directory);
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_GE(std::stoul(readWholeFile("expected.txt")), 16384u);
 }
 
 TEST_F(WineFaultHandler, CleanupRemovesTheHandler) {
