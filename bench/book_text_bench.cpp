@@ -2,7 +2,7 @@
 // after iconv): a hard-wrapped plain text, an FB2 and an EPUB of 40-paragraph chapters. Also
 // two hostile books, an entity expansion and a zip bomb, which must be refused quickly and in
 // little memory. Each run is the real program, timed from fork to exit, with its peak resident
-// memory. Not a test: it prints figures.
+// memory (through /usr/bin/time, which bench/run installs). Not a test: it prints figures.
 //   veltrana-book-bench [RUNS]   default 5 runs of each book
 #include "bench/bench_input.h"
 #include "tests/book_fixtures.h"
@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iconv.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +154,8 @@ struct Run {
     int exitCode;
 };
 
+// The peak resident memory comes from /usr/bin/time, which starts the program from a small
+// process: a child forked from this one would count this process's memory as its own.
 Run runBookText(const std::string& book) {
     timespec start{}, end{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -163,16 +164,22 @@ Run runBookText(const std::string& book) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execl(VELTRANA_TEXT_BINARY, VELTRANA_TEXT_BINARY, "-o", "text.txt", book.c_str(),
-              static_cast<char*>(nullptr));
+        execl("/usr/bin/time", "/usr/bin/time", "-f", "%M", "-o", "peak.txt", VELTRANA_TEXT_BINARY,
+              "-o", "text.txt", book.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     clock_gettime(CLOCK_MONOTONIC, &end);
+    long peak = -1;
+    if (FILE* file = std::fopen("peak.txt", "r")) { // a line on the exit status may come first
+        char line[256];
+        while (std::fgets(line, sizeof line, file) != nullptr)
+            if (std::sscanf(line, "%ld", &peak) != 1) peak = -1;
+        std::fclose(file);
+    }
     return {double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6,
-            usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+            peak, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 long fileSize(const std::string& path) {
