@@ -54,10 +54,11 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
     members.erase(members.begin() + 2);
     writeWholeFile("nopackage.epub", zipArchive(members));
     writeWholeFile("laughs.fb2", entityExpansionFb2(12));
+    writeWholeFile("bomb.epub", zipArchive(epubWithChapter(std::string(size_t(8) << 20, ' '))));
     writeWholeFile("book.txt", "a fine text\n");
     const struct {
         std::vector<std::string> args;
-        const char* message; // the whole line but for "veltrana-text: " and the line end
+        const char* message; // the line but for "veltrana-text: " and the line end, or its start
     } cases[] = {
         {{"missing.txt"}, "missing.txt: cannot read it: No such file or directory"},
         {{"folder.epub"}, "folder.epub: cannot read it: Is a directory"},
@@ -71,6 +72,7 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
          "laughs.fb2: broken XML in the book, line 17: Detected an entity "
          "reference loop"},
         {{"latin1.txt"}, "latin1.txt: not UTF-8 text (byte 3); name its encoding with --from"},
+        {{"bomb.epub"}, "bomb.epub: member \"c.xhtml\" expands "}, // about 1000 times
         {{"--codepage", "UTF-8", "book.txt"}, "code page \"UTF-8\" is not a single-byte code page"},
         {{"--from", "NO-SUCH-ENCODING", "book.txt"},
          "book.txt: unknown encoding \"NO-SUCH-ENCODING\""},
@@ -86,7 +88,12 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
             const std::vector<std::string> before = listDirectory(".");
             const ProgramResult result = runBookText(directory, c.args);
             EXPECT_EQ(result.exitCode, 2);
-            EXPECT_EQ(result.standardError, std::string("veltrana-text: ") + c.message + "\n");
+            const std::string& line = result.standardError;
+            EXPECT_EQ(line.rfind(std::string("veltrana-text: ") + c.message, 0), 0u) << line;
+            EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+            if (std::string(c.message).back() != ' ') {
+                EXPECT_EQ(line, std::string("veltrana-text: ") + c.message + "\n");
+            }
             EXPECT_EQ(result.standardOutput, "");
             EXPECT_EQ(listDirectory("."), before);
             if (earlier) {

@@ -209,10 +209,10 @@ TEST_F(HostileBooks, EntityExpansionIsRefused) {
 }
 
 TEST_F(HostileBooks, ZipBombsAreRefused) {
+    // 2 MiB of zeros deflate to about 2 KiB; the sizes the headers claim are only claims.
     const std::string zeros =
-        "<?xml version=\"1.0\"?><FictionBook><body><p>" + std::string(size_t(32) << 20, '\0');
+        "<?xml version=\"1.0\"?><FictionBook><body><p>" + std::string(size_t(2) << 20, '\0');
     const std::string bomb = zipArchive({{"book.fb2", zeros}});
-    const std::string tooLarge = zipArchive({{"book.fb2", zeros + zeros + zeros}});
     std::vector<ZipMember> epub = epubWithChapter("<p>x</p>");
     epub.back().contents += zeros;
     const struct {
@@ -220,10 +220,11 @@ TEST_F(HostileBooks, ZipBombsAreRefused) {
         std::string bytes;
         const char* problem;
     } cases[] = {
-        {"expands a thousand times", bomb, "expands"},
-        {"expands beyond the member limit", tooLarge, "expands to 96 MiB, more than the 64"},
-        {"claims a small size", withClaimedSize(bomb, 400000), "broken zip archive"},
-        {"an EPUB chapter", zipArchive(epub), "member \"c.xhtml\" expands"},
+        {"expands a thousand times", bomb, "member \"book.fb2\" expands "},
+        {"claims more than a member may hold", withClaimedSize(bomb, 96u << 20),
+         "member \"book.fb2\" expands to 96 MiB, more than the 64 MiB a book member may"},
+        {"holds more than it claims", withClaimedSize(bomb, 400000), "broken zip archive"},
+        {"an EPUB chapter", zipArchive(epub), "member \"c.xhtml\" expands "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
