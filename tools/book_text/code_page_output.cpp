@@ -224,9 +224,10 @@ std::string encodeBook(const BookText& book, const std::string& codePage, Output
 
 std::string summaryLine(const OutputSummary& summary, const std::string& codePage) {
     if (summary.replaced == 0 && summary.removed == 0) return "";
-    std::string line = std::to_string(summary.replaced + summary.removed) +
-                       " characters are not in " + codePage + ": " +
-                       std::to_string(summary.replaced) + " replaced";
+    const size_t total = summary.replaced + summary.removed;
+    std::string line = std::to_string(total) +
+                       (total == 1 ? " character is not in " : " characters are not in ") +
+                       codePage + ": " + std::to_string(summary.replaced) + " replaced";
     if (summary.asQuestion > 0) line += " (" + std::to_string(summary.asQuestion) + " by \"?\")";
     line += ", " + std::to_string(summary.removed) + " removed";
     if (summary.softHyphens > 0)

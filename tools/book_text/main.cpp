@@ -18,21 +18,30 @@ int fail(const std::string& problem) {
     return 2;
 }
 
+// A book file may be at most this large; its text is bounded further (maxBookTextBytes).
+constexpr size_t maxBookFileBytes = size_t(256) << 20;
+
 // The whole file; false with `problem` set when it cannot be read.
 bool readWholeBook(const std::string& path, std::string& bytes, std::string& problem) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        problem = std::strerror(errno);
+        problem = std::string("cannot read it: ") + std::strerror(errno);
         return false;
     }
     char chunk[1 << 16];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= maxBookFileBytes)
         bytes.append(chunk, got);
+    if (bytes.size() > maxBookFileBytes) {
+        std::fclose(file);
+        problem =
+            "larger than " + std::to_string(maxBookFileBytes >> 20) + " MiB, more than a book";
+        return false;
+    }
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);
-    if (failed) problem = std::strerror(error);
+    if (failed) problem = std::string("cannot read it: ") + std::strerror(error);
     return !failed;
 }
 
@@ -41,7 +50,7 @@ int convert(const TextOptions& options) {
     if (!problem.empty()) return fail(problem);
     std::string bytes;
     if (!readWholeBook(options.bookPath, bytes, problem))
-        return fail(options.bookPath + ": cannot read it: " + problem);
+        return fail(options.bookPath + ": " + problem);
     BookKind kind = BookKind::plainText;
     OutputSummary summary;
     std::string text;
