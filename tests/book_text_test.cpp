@@ -86,6 +86,12 @@ TEST(PlainText, ParagraphsFromLines) {
         {"wrapped, a tab before first lines", wrapped("\n", "", "\t"), false, wrappedParagraphs},
         {"one paragraph a line", "A short one.\nThen a much longer paragraph of words.\nOk.\n",
          false, "A short one.|Then a much longer paragraph of words.|Ok."},
+        {"one paragraph a line, scenes parted by empty lines",
+         "\"Is it you?\" she asked from the top of the stairs.\n\"Yes.\"\n\"Come up.\"\n\n"
+         "Morning came.\nHe left before the others were awake.\n",
+         false,
+         "\"Is it you?\" she asked from the top of the stairs.|\"Yes.\"|\"Come up.\"|"
+         "Morning came.|He left before the others were awake."},
         {"long lines with empty lines between stay lines",
          longLine + "\n" + longLine + "\n\n" + longLine + "\n", false,
          longLine + "|" + longLine + "|" + longLine},

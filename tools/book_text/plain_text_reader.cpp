@@ -14,9 +14,10 @@ constexpr size_t widestWrap = 160;
 // A line inside a hard-wrapped paragraph falls short of the wrap width by at most a word or
 // two, so it reaches this share of the longest line.
 constexpr double wrappedLineShare = 0.6;
-// The share of the lines inside paragraphs that must look wrapped, in a text without empty
-// lines.
-constexpr double wrappedTextShare = 0.6;
+// The share of the lines inside paragraphs that must look wrapped: in a text whose paragraphs
+// are parted by empty lines, and in one where only indents part them.
+constexpr double wrappedShareWithEmptyLines = 0.5;
+constexpr double wrappedShareWithIndents = 0.6;
 
 std::string convertWithIconv(const std::string& bytes, const char* from) {
     const iconv_t convert = iconv_open("UTF-8", from);
@@ -96,10 +97,9 @@ bool isHardWrapped(const std::vector<Line>& lines, bool indents, size_t leastInd
         if (double(lines[i].length) >= wrappedLineShare * double(longest)) ++nearFull;
     }
     if (inside == 0) return false;
-    // Empty lines between blocks of several lines make the blocks paragraphs. Without them,
-    // only indents can tell where a paragraph begins, and the lines must look wrapped.
-    if (emptyLines) return true;
-    return indents && double(nearFull) >= wrappedTextShare * double(inside);
+    // Where neither empty lines nor indents part paragraphs, the lines cannot be joined.
+    if (emptyLines) return double(nearFull) >= wrappedShareWithEmptyLines * double(inside);
+    return indents && double(nearFull) >= wrappedShareWithIndents * double(inside);
 }
 
 // Paragraphs begin with an indent when some lines are indented deeper than the least indent

@@ -3,9 +3,9 @@
 //
 // Paragraphs: a text whose lines are hard-wrapped is joined into paragraphs at its empty lines
 // and, when its paragraphs begin with an indent, at the indented lines. It counts as
-// hard-wrapped when no line is longer than a wrap width could be, and either empty lines part
-// blocks of several lines, or indents begin its paragraphs and most lines inside them run
-// close to the longest line.
+// hard-wrapped when no line is longer than a wrap width could be, empty lines or indents part
+// its paragraphs, and most lines inside a paragraph run close to the longest line (as a wrap
+// leaves them; lines of dialogue, one paragraph each, do not).
 // Any other text keeps one paragraph per line. With keepLines every line is a paragraph, and an
 // empty line stays one (verse and its stanzas).
 #pragma once
