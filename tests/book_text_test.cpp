@@ -136,6 +136,12 @@ TEST(Epub, ChaptersInSpineOrderNotArchiveOrder) {
     EXPECT_EQ(kind, BookKind::epub);
 }
 
+TEST(Epub, SpacerParagraphsAreEmptyLines) {
+    EXPECT_EQ(read(zipArchive(epubWithChapter("<p>One</p><p>&nbsp;</p><p>&#x2009; &nbsp;</p>"
+                                              "<p>Two</p>"))),
+              "One||Two");
+}
+
 TEST(Epub, MemberPathsStayInsideTheArchive) {
     EXPECT_EQ(memberPath("OPS/", "Text/a%20b.xhtml#top"), "OPS/Text/a b.xhtml");
     EXPECT_EQ(memberPath("OPS/Text/", "../x.xhtml"), "OPS/x.xhtml");
