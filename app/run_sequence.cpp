@@ -1,5 +1,6 @@
 #include "app/run_sequence.h"
 
+#include "app/progress_line.h"
 #include "app/records.h"
 #include "fileio/run_end.h"
 #include "font/strip_font.h"
@@ -26,5 +27,6 @@ void runConversion() {
     flowText();
     writePage(); // the page on which the text ends, even when it holds nothing
     finishPageFiles();
+    endProgress();
     haltRun(0);
 }

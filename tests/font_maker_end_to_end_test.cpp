@@ -265,3 +265,25 @@ TEST_F(FontMaker, HelpAndVersion) {
     EXPECT_EQ(version.standardOutput.rfind("veltrana-font ", 0), 0u) << version.standardOutput;
     EXPECT_TRUE(listDirectory(".").empty());
 }
+
+// The spacing printed is the made font's glyph rows: the default font's 15, a larger font's
+// more, so that a line never erases the descenders of the line above.
+TEST_F(FontMaker, PrintsTheLineSpacingThatFitsTheFont) {
+    REQUIRE_SERIF_FONT(font);
+    for (const char* size : {"13", "20"}) {
+        SCOPED_TRACE(size);
+        const MakerResult made = runFontMaker(directory, {"--size", size, "-o", "f.mzf", font});
+        ASSERT_EQ(made.exitCode, 0) << made.standardError;
+        loadFont("f.mzf");
+        const std::string expected =
+            "line spacing for this font: " + std::to_string(stripFont.fontHeight - 1) +
+            " (line 4 of veltrana.ini)\n";
+        EXPECT_NE(made.standardOutput.find(expected), std::string::npos) << made.standardOutput;
+        if (isKnownSerifFont(font) && std::string(size) == "13") {
+            EXPECT_EQ(stripFont.fontHeight - 1, 15);
+        }
+        if (std::string(size) == "20") {
+            EXPECT_GT(stripFont.fontHeight - 1, 15);
+        }
+    }
+}

@@ -189,6 +189,16 @@ bool reportGoesToStandardError() {
     return wrapper == nullptr || wrapper[0] == '\0';
 }
 
+std::string readUntilClosed(int fd) {
+    std::string text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+        text.append(chunk, size_t(got));
+    close(fd);
+    return text;
+}
+
 RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t), uint64_t argument) {
     const char* wrapper = std::getenv("VELTRANA_TEST_WRAPPER");
     const char* binary = binaryUnderTest();
@@ -208,30 +218,11 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t), 
         _exit(127);
     }
     close(errorPipe[1]);
-    std::string errors;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(errorPipe[0], chunk, sizeof chunk)) > 0)
-        errors.append(chunk, size_t(got));
-    close(errorPipe[0]);
+    const std::string errors = readUntilClosed(errorPipe[0]);
     int status = 0;
     waitpid(child, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), errors};
 }
-
-namespace {
-
-std::string readUntilClosed(int fd) {
-    std::string text;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0)
-        text.append(chunk, size_t(got));
-    close(fd);
-    return text;
-}
-
-} // namespace
 
 ProgramResult runProgram(const std::string& directory, const char* binary,
                          const std::vector<std::string>& args) {

@@ -74,6 +74,10 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t) =
 // goes to a message box rather than standard error.
 bool reportGoesToStandardError();
 
+// Everything read from `fd` until its end (or an error, as a pseudo-terminal gives once its
+// program has ended); then `fd` is closed.
+std::string readUntilClosed(int fd);
+
 struct ProgramResult {
     int exitCode;
     std::string standardOutput;
