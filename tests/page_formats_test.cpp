@@ -393,3 +393,17 @@ TEST_F(PageFormats, RefusedFormatOrColumnsLineCreatesNothing) {
         EXPECT_EQ(readWholeFile(folder + "/veltrana.ini"), file);
     }
 }
+
+TEST_F(PageFormats, NotesAfterLine34LeaveEveryPageAsBefore) {
+    const std::string font = strokeFont();
+    const std::string text = manyLines(1500);
+    const auto plain = convert(directory + "/plain", settingsWith({}, "", ""), text, font);
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines.insert(lines.end(), {"my notes:", "PNGs would be smaller", "", "eight columns, as ever",
+                               "and a fifth line of notes"});
+    const auto noted = convert(directory + "/noted", joinLines(lines), text, font);
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(namesOf(noted), namesOf(plain));
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_TRUE(readWholeFile(noted[i]) == readWholeFile(plain[i])) << noted[i];
+}
