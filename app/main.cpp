@@ -1,5 +1,6 @@
 // veltrana: turns "text.txt" into page images, eight columns a page, in a new output folder.
-// It takes no arguments and shows nothing unless a file operation fails.
+// It takes no arguments and shows nothing unless a file operation fails. On Linux it knows two
+// options of the command line, --help and --version, which print and exit touching no file.
 #include "app/run_sequence.h"
 
 #if defined(_WIN32)
@@ -8,7 +9,39 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     runConversion();
 }
 #else
-int main() {
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char usage[] =
+    "Usage: veltrana [--help | --version]\n"
+    "Turns \"text.txt\" of the current directory into page images: single-byte text, a CR\n"
+    "ending each paragraph, laid out in columns with the strip font that \"veltrana.ini\" names,\n"
+    "each page an 8-bit BMP of 3072 x 2304 pixels in a new folder \"100_PANA\" to \"998_PANA\"\n"
+    "(\"P1000001.bmp\", ...). Without \"veltrana.ini\" it writes one with the default settings.\n"
+    "Other arguments are ignored. On a terminal, standard error shows the pages written.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 after a complete run; 4 after a run error, reported on standard error as\n"
+    "\"Error!\", \"RunError #CODE at LOCATION\" and a line saying what failed. See veltrana(1)\n"
+    "for the settings lines and the codes.\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("veltrana %s\n", VELTRANA_VERSION);
+            return 0;
+        }
+    }
     runConversion();
 }
 #endif

@@ -1,5 +1,6 @@
 #include "app/run_sequence.h"
 
+#include "app/progress_line.h"
 #include "app/records.h"
 #include "fileio/run_end.h"
 #include "font/strip_font.h"
@@ -29,5 +30,6 @@ void runConversion() {
     flowText();
     writePage(); // the page on which the text ends, even when it holds nothing
     finishPageFiles();
+    endProgress();
     haltRun(0);
 }

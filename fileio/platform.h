@@ -54,6 +54,14 @@ void showRunErrorReport(const char* message, uint32_t length);
 bool reportReadsUtf8();
 [[noreturn]] void endProcess(int exitCode);
 
+// The progress line on standard error: drawn only where standard error is a terminal (never on
+// Windows, whose program has no console). showProgressLine replaces the line in place;
+// clearProgressLine erases it, if one is shown, and showRunErrorReport does so first.
+bool standardErrorIsTerminal();
+uint64_t monotonicMilliseconds();
+void showProgressLine(const char* text, uint32_t length);
+void clearProgressLine();
+
 // The offset of a code address from the start of the program's image, for the report; 0 for an
 // address outside the image (in a system library, say).
 uint32_t imageOffset(std::uintptr_t address);

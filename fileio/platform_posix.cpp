@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -278,6 +279,43 @@ void removeFaultHandler() {
         sigaction(signal, &action, nullptr);
 }
 
+namespace {
+volatile bool progressLineShown = false;
+} // namespace
+
+bool standardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+uint64_t monotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
+}
+
+// Back to the start of the line, the text, and the rest of the line erased.
+void showProgressLine(const char* text, uint32_t length) {
+    char line[128];
+    uint32_t used = 0;
+    line[used++] = '\r';
+    for (uint32_t i = 0; i < length && used < sizeof line - 4; ++i)
+        line[used++] = text[i];
+    static const char eraseRest[] = "\033[K";
+    for (const char c : eraseRest)
+        if (c != '\0') line[used++] = c;
+    ssize_t ignored = write(STDERR_FILENO, line, used);
+    (void)ignored;
+    progressLineShown = true;
+}
+
+void clearProgressLine() {
+    if (!progressLineShown) return;
+    static const char erase[] = "\r\033[K";
+    ssize_t ignored = write(STDERR_FILENO, erase, sizeof erase - 1);
+    (void)ignored;
+    progressLineShown = false;
+}
+
 // Standard error goes to a terminal or a log, read as UTF-8.
 bool reportReadsUtf8() {
     return true;
@@ -285,6 +323,7 @@ bool reportReadsUtf8() {
 
 void showRunErrorReport(const char* message, uint32_t length) {
     static const char caption[] = "Error!";
+    clearProgressLine();
     ssize_t ignored = write(STDERR_FILENO, caption, sizeof caption - 1);
     ignored = write(STDERR_FILENO, message, length);
     (void)ignored;

@@ -196,6 +196,19 @@ void endProcess(int exitCode) {
     ExitProcess(UINT(exitCode));
 }
 
+// A GUI-subsystem program has no console, so it never shows a progress line.
+bool standardErrorIsTerminal() {
+    return false;
+}
+
+uint64_t monotonicMilliseconds() {
+    return GetTickCount(); // never called: nothing is drawn here
+}
+
+void showProgressLine(const char*, uint32_t) {}
+
+void clearProgressLine() {}
+
 } // namespace platform
 
 // The linker's name for the start of the program's image (its DOS header); the image's size in

@@ -2,6 +2,7 @@
 // converter's own default file, and flow inputs with default and hostile settings.
 //   veltrana_fuzz_seeds <folder>   makes <folder>/strip_font, settings_file and text_flow
 #include "fuzz/fuzz_entries.h"
+#include "fuzz/seed_files.h"
 #include "settings/settings_file.h"
 
 #include <cstdio>
@@ -14,15 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::string folder;
-
-void writeSeed(const std::string& target, const std::string& name, const std::string& bytes) {
-    const std::string dir = folder + "/" + target;
-    mkdir(dir.c_str(), 0777);
-    std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 void put(std::string& out, size_t at, uint32_t value, int size) {
     for (int i = 0; i < size; ++i)
@@ -299,8 +291,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
     }
-    folder = argv[1];
-    mkdir(folder.c_str(), 0777);
+    seedFolder = argv[1];
+    mkdir(seedFolder.c_str(), 0777);
     makeFontSeeds();
     makeSettingsSeeds();
     makeFlowSeeds();

@@ -1,5 +1,6 @@
 #include "layout/text_flow.h"
 
+#include "app/progress_line.h"
 #include "app/records.h"
 #include "fileio/io_codes.h"
 #include "fileio/report_text.h"
@@ -174,6 +175,7 @@ void moveToNextColumn() {
         if (!drawingOnThread()) // the drawing thread has turned to a cleared raster
             std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
         ++flowState.pageNumber;
+        noteProgress(flowState.pageNumber - 1, text);
         flowState.column = 1;
     }
     flowState.penX = settings.columnLeft[flowState.column - 1];

@@ -5,6 +5,7 @@
 // check ends the child any other way.
 #include "test_support.h"
 
+#include "fuzz/book_text_entries.h"
 #include "fuzz/fuzz_entries.h"
 
 #include <algorithm>
@@ -36,6 +37,9 @@ Entry entryFor(const std::string& file) {
     if (file.rfind("strip_font-", 0) == 0) return fuzzing::loadFontFromBytes;
     if (file.rfind("settings_file-", 0) == 0) return fuzzing::readSettingsFromBytes;
     if (file.rfind("text_flow-", 0) == 0) return fuzzing::flowTextFromBytes;
+    if (file.rfind("plain_text-", 0) == 0) return bookfuzzing::readPlainTextFromBytes;
+    if (file.rfind("fb2-", 0) == 0) return bookfuzzing::readFb2FromBytes;
+    if (file.rfind("epub-", 0) == 0) return bookfuzzing::readEpubFromBytes;
     return nullptr;
 }
 

@@ -11,49 +11,10 @@
 
 namespace {
 
-struct MakerResult {
-    int exitCode;
-    std::string standardOutput;
-    std::string standardError;
-};
+using MakerResult = ProgramResult;
 
-std::string readAll(int fd) {
-    std::string text;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0)
-        text.append(chunk, size_t(got));
-    close(fd);
-    return text;
-}
-
-// Runs veltrana-font in `directory`; its output is small, so the pipes are read in turn.
 MakerResult runFontMaker(const std::string& directory, const std::vector<std::string>& args) {
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {-1, "", "pipe failed"};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-            close(fd);
-        if (chdir(directory.c_str()) != 0) _exit(127);
-        std::vector<char*> argv{const_cast<char*>(VELTRANA_FONT_BINARY)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(VELTRANA_FONT_BINARY, argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    MakerResult result{};
-    result.standardOutput = readAll(outPipe[0]);
-    result.standardError = readAll(errPipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return runProgram(directory, VELTRANA_FONT_BINARY, args);
 }
 
 const char* const knownSerifFonts[] = {
@@ -303,4 +264,26 @@ TEST_F(FontMaker, HelpAndVersion) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput.rfind("veltrana-font ", 0), 0u) << version.standardOutput;
     EXPECT_TRUE(listDirectory(".").empty());
+}
+
+// The spacing printed is the made font's glyph rows: the default font's 15, a larger font's
+// more, so that a line never erases the descenders of the line above.
+TEST_F(FontMaker, PrintsTheLineSpacingThatFitsTheFont) {
+    REQUIRE_SERIF_FONT(font);
+    for (const char* size : {"13", "20"}) {
+        SCOPED_TRACE(size);
+        const MakerResult made = runFontMaker(directory, {"--size", size, "-o", "f.mzf", font});
+        ASSERT_EQ(made.exitCode, 0) << made.standardError;
+        loadFont("f.mzf");
+        const std::string expected =
+            "line spacing for this font: " + std::to_string(stripFont.fontHeight - 1) +
+            " (line 4 of veltrana.ini)\n";
+        EXPECT_NE(made.standardOutput.find(expected), std::string::npos) << made.standardOutput;
+        if (isKnownSerifFont(font) && std::string(size) == "13") {
+            EXPECT_EQ(stripFont.fontHeight - 1, 15);
+        }
+        if (std::string(size) == "20") {
+            EXPECT_GT(stripFont.fontHeight - 1, 15);
+        }
+    }
 }

@@ -189,6 +189,16 @@ bool reportGoesToStandardError() {
     return wrapper == nullptr || wrapper[0] == '\0';
 }
 
+std::string readUntilClosed(int fd) {
+    std::string text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+        text.append(chunk, size_t(got));
+    close(fd);
+    return text;
+}
+
 RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t), uint64_t argument) {
     const char* wrapper = std::getenv("VELTRANA_TEST_WRAPPER");
     const char* binary = binaryUnderTest();
@@ -208,15 +218,39 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t), 
         _exit(127);
     }
     close(errorPipe[1]);
-    std::string errors;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(errorPipe[0], chunk, sizeof chunk)) > 0)
-        errors.append(chunk, size_t(got));
-    close(errorPipe[0]);
+    const std::string errors = readUntilClosed(errorPipe[0]);
     int status = 0;
     waitpid(child, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), errors};
+}
+
+ProgramResult runProgram(const std::string& directory, const char* binary,
+                         const std::vector<std::string>& args) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {-1, "", "pipe failed"};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(binary)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(binary, argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    ProgramResult result{};
+    result.standardOutput = readUntilClosed(outPipe[0]);
+    result.standardError = readUntilClosed(errPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
 }
 
 void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside) {

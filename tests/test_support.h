@@ -74,6 +74,20 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t) =
 // goes to a message box rather than standard error.
 bool reportGoesToStandardError();
 
+// Everything read from `fd` until its end (or an error, as a pseudo-terminal gives once its
+// program has ended); then `fd` is closed.
+std::string readUntilClosed(int fd);
+
+struct ProgramResult {
+    int exitCode;
+    std::string standardOutput;
+    std::string standardError;
+};
+// Runs a program of this build in `directory` with the given arguments; its output is small, so
+// the two pipes are read in turn.
+ProgramResult runProgram(const std::string& directory, const char* binary,
+                         const std::vector<std::string>& args);
+
 // Counts the ink pixels of a page file inside and outside the text area of the default
 // settings: the eight columns' x ranges, y from 5 to 2294.
 void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside);

@@ -1,0 +1,163 @@
+#include "book_fixtures.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <zip.h>
+
+std::string zipArchive(const std::vector<ZipMember>& members) {
+    const char* path = "fixture-under-construction.zip";
+    int error = 0;
+    zip_t* archive = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) throw std::runtime_error("cannot create a zip fixture");
+    for (const ZipMember& member : members) {
+        zip_source_t* source =
+            zip_source_buffer(archive, member.contents.data(), member.contents.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, member.name.c_str(), source, 0);
+        if (index < 0) throw std::runtime_error("cannot add " + member.name);
+        if (member.stored) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    if (zip_close(archive) != 0) throw std::runtime_error("cannot write a zip fixture");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::remove(path);
+    return bytes.str();
+}
+
+namespace {
+
+void putLittleEndian32(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = char(value >> (8 * i) & 0xFF);
+}
+
+} // namespace
+
+std::string withClaimedSize(std::string archive, uint32_t claimed) {
+    // Local header: uncompressed size at 22; central directory entry: at 24.
+    if (archive.compare(0, 4, "PK\x03\x04") != 0) throw std::runtime_error("not a zip");
+    putLittleEndian32(archive, 22, claimed);
+    const size_t central = archive.find("PK\x01\x02");
+    if (central == std::string::npos) throw std::runtime_error("no central directory");
+    putLittleEndian32(archive, central + 24, claimed);
+    return archive;
+}
+
+std::string fb2Sample() {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<FictionBook xmlns="http://www.gribuser.ru/xml/fictionbook/2.0"
+             xmlns:l="http://www.w3.org/1999/xlink">
+  <description><title-info><book-title>The Lamp Keeper</book-title></title-info></description>
+  <body>
+    <title><p>The Lamp Keeper</p><p>A Tale</p></title>
+    <section>
+      <title><p>One</p></title>
+      <p>Every   evening the <emphasis>keeper</emphasis> climbed
+         the <strong>tower</strong><a l:href="#n1" type="note">[1]</a>.</p>
+      <image l:href="#lamp" alt="The lamp at night"/>
+      <p>It took him&nbsp;&#x445;&#1086; minutes&#8212;no more.</p>
+      <poem><stanza><v>Light the wick,</v><v>trim the glass.</v></stanza></poem>
+    </section>
+    <section>
+      <title><p>Two</p></title>
+      <subtitle>Morning</subtitle>
+      <p>He slept till <a l:href="http://example.org/">noon</a>.</p>
+    </section>
+  </body>
+  <body name="notes"><section id="n1"><p>A tower of ninety steps.</p></section></body>
+  <binary id="lamp" content-type="image/png">iVBORw0KGgo=</binary>
+</FictionBook>
+)";
+}
+
+const char* const fb2SampleParagraphs = "#The Lamp Keeper|#A Tale||#One|"
+                                        "Every evening the keeper climbed the tower.|"
+                                        "The lamp at night|"
+                                        "It took him\u00A0\u0445\u043E minutes\u2014no more.|"
+                                        "Light the wick,|trim the glass.||#Two||#Morning|"
+                                        "He slept till noon.";
+
+namespace {
+
+std::string container(const std::string& packagePath) {
+    return R"(<?xml version="1.0"?>
+<container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">
+  <rootfiles><rootfile full-path=")" +
+           packagePath + R"(" media-type="application/oebps-package+xml"/></rootfiles>
+</container>
+)";
+}
+
+std::string chapter(const std::string& body) {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.1//EN" "http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd">
+<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops">
+<head><title>Chapter</title><style>p { margin: 0 }</style></head>
+<body>)" + body +
+           "</body></html>\n";
+}
+
+} // namespace
+
+std::vector<ZipMember> epubSampleMembers() {
+    const std::string package = R"(<?xml version="1.0"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
+  <metadata/>
+  <manifest>
+    <item id="first" href="Text/first%20part.xhtml" media-type="application/xhtml+xml"/>
+    <item id="second" href="second.xhtml" media-type="application/xhtml+xml"/>
+    <item id="cover" href="cover.png" media-type="image/png"/>
+    <item id="notes" href="notes.xhtml" media-type="application/xhtml+xml"/>
+  </manifest>
+  <spine><itemref idref="first"/><itemref idref="notes" linear="no"/><itemref idref="second"/></spine>
+</package>
+)";
+    const std::string first = chapter(
+        R"(<h1>Chapter One</h1><p>The river&nbsp;was <em>cold</em>&mdash;and wide<a epub:type="noteref" href="notes.xhtml#n1">1</a>.</p>
+<div>Roads<br/>and bridges</div><p><img src="../cover.png" alt="A bridge"/></p>
+<aside epub:type="footnote" id="x"><p>Not in the text.</p></aside><script>var a = 1;</script>)");
+    const std::string second =
+        chapter(R"(<h2>Chapter Two</h2><p>Snow fell on the <span>village</span>.</p>)");
+    return {
+        {"mimetype", "application/epub+zip", true},
+        {"META-INF/container.xml", container("OPS/package.opf")},
+        {"OPS/package.opf", package},
+        {"OPS/second.xhtml", second},
+        {"OPS/notes.xhtml", chapter("<p id=\"n1\">A note.</p>")},
+        {"OPS/cover.png", "\x89PNG not really"},
+        {"OPS/Text/first part.xhtml", first},
+    };
+}
+
+const char* const epubSampleParagraphs = "#Chapter One|The river\u00A0was cold\u2014and wide.|"
+                                         "Roads|and bridges|A bridge||#Chapter Two|"
+                                         "Snow fell on the village.";
+
+std::vector<ZipMember> epubWithChapter(const std::string& body) {
+    const std::string package = R"(<?xml version="1.0"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="2.0">
+  <manifest><item id="c" href="c.xhtml" media-type="application/xhtml+xml"/></manifest>
+  <spine><itemref idref="c"/></spine>
+</package>
+)";
+    return {
+        {"mimetype", "application/epub+zip", true},
+        {"META-INF/container.xml", container("content.opf")},
+        {"content.opf", package},
+        {"c.xhtml", chapter(body)},
+    };
+}
+
+std::string entityExpansionFb2(int levels) {
+    std::string book = "<?xml version=\"1.0\"?>\n<!DOCTYPE FictionBook [\n<!ENTITY a0 \"ha\">\n";
+    for (int level = 1; level <= levels; ++level) {
+        book += "<!ENTITY a" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            book += "&a" + std::to_string(level - 1) + ";";
+        book += "\">\n";
+    }
+    return book + "]>\n<FictionBook><body><p>&a" + std::to_string(levels) +
+           ";</p></body></FictionBook>\n";
+}

@@ -1,0 +1,152 @@
+// The real veltrana-text, run on books made here: what it writes and says, how it refuses bad
+// books and options (one line, exit code 2, nothing left behind, an earlier text unchanged),
+// and an EPUB taken all the way to pages by the converter.
+#include "test_support.h"
+
+#include "book_fixtures.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+ProgramResult runBookText(const std::string& directory, const std::vector<std::string>& args) {
+    return runProgram(directory, VELTRANA_TEXT_BINARY, args);
+}
+
+} // namespace
+
+using BookTextRun = InTempDir;
+
+TEST_F(BookTextRun, WritesCrLfParagraphsAndSummarisesReplacements) {
+    writeWholeFile("story.txt", "First paragraph, with a dash \xE2\x80\x94 here,\n"
+                                "and its second line.\n"
+                                "\n"
+                                "Second \xE4\xB8\xAD paragraph.\n");
+    const ProgramResult result = runBookText(directory, {"-c", "ISO-8859-5", "story.txt"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(readWholeFile("text.txt"),
+              "First paragraph, with a dash - here, and its second line.\r\n"
+              "Second ? paragraph.\r\n");
+    EXPECT_EQ(result.standardOutput,
+              "text.txt: 2 paragraphs, 80 bytes in ISO-8859-5, from a plain text\n");
+    EXPECT_EQ(result.standardError, "veltrana-text: 2 characters are not in ISO-8859-5: 2 "
+                                    "replaced (1 by \"?\"), 0 removed; first U+2014 \"\xE2\x80\x94"
+                                    "\" as \"-\", U+4E2D \"\xE4\xB8\xAD\" as \"?\"\n");
+    // Another output name; nothing on standard error when every character is in the code page.
+    writeWholeFile("verse.txt", "A dash \xE2\x80\x94 here,\r\n  and there.\r\n\r\nThe end\r\n");
+    const ProgramResult plain = runBookText(
+        directory, {"-o", "other.txt", "--keep-lines", "verse.txt", "--codepage=CP1251"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.standardError;
+    EXPECT_EQ(plain.standardError, "");
+    EXPECT_EQ(readWholeFile("other.txt"), "A dash \x97 here,\r\nand there.\r\n\r\nThe end\r\n");
+}
+
+TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
+    mkdir("folder.epub", 0777);
+    writeWholeFile("binary.txt", std::string("\x7F"
+                                             "ELF\x02\x01\x01\0\0\0",
+                                             10));
+    writeWholeFile("latin1.txt", "caf\xE9\n");
+    writeWholeFile("broken.fb2", "<?xml version=\"1.0\"?>\n<FictionBook><body><p>open</body>\n");
+    const std::string epub = zipArchive(epubSampleMembers());
+    writeWholeFile("cut.epub", epub.substr(0, epub.size() - 40));
+    std::vector<ZipMember> members = epubSampleMembers();
+    members.erase(members.begin() + 2);
+    writeWholeFile("nopackage.epub", zipArchive(members));
+    writeWholeFile("laughs.fb2", entityExpansionFb2(12));
+    writeWholeFile("bomb.epub", zipArchive(epubWithChapter(std::string(size_t(8) << 20, ' '))));
+    writeWholeFile("book.txt", "a fine text\n");
+    const struct {
+        std::vector<std::string> args;
+        const char* message; // the line but for "veltrana-text: " and the line end, or its start
+    } cases[] = {
+        {{"missing.txt"}, "missing.txt: cannot read it: No such file or directory"},
+        {{"folder.epub"}, "folder.epub: cannot read it: Is a directory"},
+        {{"binary.txt"}, "binary.txt: not a text: it holds NUL characters"},
+        {{"broken.fb2"},
+         "broken.fb2: broken XML in the book, line 3: Premature end of data in tag body line 2"},
+        {{"cut.epub"}, "cut.epub: broken zip archive (Not a zip archive)"},
+        {{"nopackage.epub"},
+         "nopackage.epub: an EPUB without its package document \"OPS/package.opf\""},
+        {{"laughs.fb2"},
+         "laughs.fb2: broken XML in the book, line 17: Detected an entity "
+         "reference loop"},
+        {{"latin1.txt"}, "latin1.txt: not UTF-8 text (byte 3); name its encoding with --from"},
+        {{"bomb.epub"}, "bomb.epub: member \"c.xhtml\" expands "}, // about 1000 times
+        {{"--codepage", "UTF-8", "book.txt"}, "code page \"UTF-8\" is not a single-byte code page"},
+        {{"--from", "NO-SUCH-ENCODING", "book.txt"},
+         "book.txt: unknown encoding \"NO-SUCH-ENCODING\""},
+        {{"--frm", "x", "book.txt"}, "unknown option '--frm' (see --help)"},
+        {{"-c"}, "option '-c' needs a value"},
+        {{}, "no book given (see --help)"},
+        {{"book.txt", "book.txt"}, "give one book, not several"},
+    };
+    for (const bool earlier : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.message);
+            if (earlier) writeWholeFile("text.txt", "EARLIER\r\n");
+            const std::vector<std::string> before = listDirectory(".");
+            const ProgramResult result = runBookText(directory, c.args);
+            EXPECT_EQ(result.exitCode, 2);
+            const std::string& line = result.standardError;
+            EXPECT_EQ(line.rfind(std::string("veltrana-text: ") + c.message, 0), 0u) << line;
+            EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+            if (std::string(c.message).back() != ' ') {
+                EXPECT_EQ(line, std::string("veltrana-text: ") + c.message + "\n");
+            }
+            EXPECT_EQ(result.standardOutput, "");
+            EXPECT_EQ(listDirectory("."), before);
+            if (earlier) {
+                EXPECT_EQ(readWholeFile("text.txt"), "EARLIER\r\n");
+                std::remove("text.txt");
+            }
+        }
+    }
+}
+
+TEST_F(BookTextRun, ArchiveMemberNamesWriteNoFiles) {
+    mkdir("inner", 0777);
+    std::vector<ZipMember> members = epubSampleMembers();
+    members.push_back({"../x", "outside"});
+    members.push_back({"/tmp/veltrana-absolute-member", "outside"});
+    writeWholeFile("inner/book.epub", zipArchive(members));
+    const ProgramResult result = runBookText(directory + "/inner", {"book.epub"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(listDirectory("."), std::vector<std::string>{"inner"});
+    EXPECT_EQ(listDirectory("inner"), (std::vector<std::string>{"book.epub", "text.txt"}));
+    EXPECT_FALSE(pathExists("/tmp/veltrana-absolute-member"));
+}
+
+TEST_F(BookTextRun, HelpAndVersion) {
+    const ProgramResult help = runBookText(directory, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-text [OPTION]... BOOK\n", 0), 0u);
+    for (const char* option : {"--codepage", "--from", "--keep-lines", "--output"})
+        EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
+    const ProgramResult version = runBookText(directory, {"-V"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.standardOutput.rfind("veltrana-text ", 0), 0u);
+    EXPECT_EQ(listDirectory("."), std::vector<std::string>{});
+}
+
+using BookToPages = InTempDir;
+
+TEST_F(BookToPages, EpubBecomesPagesWithInkInsideTheColumns) {
+    writeWholeFile("book.epub", zipArchive(epubSampleMembers()));
+    writeWholeFile("TimesNewRoman13.mzf", uniformFont(8, 16).file());
+    const ProgramResult text = runBookText(directory, {"book.epub"});
+    ASSERT_EQ(text.exitCode, 0) << text.standardError;
+    EXPECT_EQ(readWholeFile("text.txt"),
+              "Chapter One\r\nThe river\xA0was cold\x97"
+              "and wide.\r\nRoads\r\nand bridges\r\n"
+              "A bridge\r\n\r\nChapter Two\r\nSnow fell on the village.\r\n");
+    const RunResult pages = runConverter(directory);
+    ASSERT_EQ(pages.exitCode, 0) << pages.standardError;
+    EXPECT_EQ(listDirectory("100_PANA"), std::vector<std::string>{"P1000001.bmp"});
+    long inside = 0, outside = 0;
+    countInkOfDefaultTextArea(readWholeFile("100_PANA/P1000001.bmp"), inside, outside);
+    // Every glyph but the blank is a full block of 8 x 15: 88 of them in the eight lines.
+    const long glyphs = 88;
+    EXPECT_EQ(inside, glyphs * 8 * 15);
+    EXPECT_EQ(outside, 0);
+}

@@ -1,0 +1,324 @@
+// veltrana-text's readers and its code page output, on books made by the tests: how plain text
+// becomes paragraphs, what FB2 and EPUB elements give, what a character the code page lacks is
+// written as, and how hostile books are refused.
+#include "test_support.h"
+
+#include "book_fixtures.h"
+#include "book_text/book_kind.h"
+#include "book_text/code_page_output.h"
+#include "book_text/epub_reader.h"
+#include "font_maker/code_page.h"
+
+namespace {
+
+// Paragraphs joined by "|", headings marked with "#", empty lines as nothing between two "|".
+std::string shown(const BookText& book) {
+    std::string text;
+    for (size_t i = 0; i < book.paragraphs.size(); ++i) {
+        if (i > 0) text += "|";
+        if (book.paragraphs[i].heading) text += "#";
+        text += book.paragraphs[i].text;
+    }
+    return text;
+}
+
+std::string read(const std::string& bytes, BookKind* kindOut = nullptr, bool keepLines = false,
+                 const std::string& encoding = "") {
+    BookKind kind = BookKind::plainText;
+    const BookText book = readBook(bytes, {encoding, keepLines}, kind);
+    if (kindOut != nullptr) *kindOut = kind;
+    return shown(book);
+}
+
+// The problem readBook refuses the bytes with, or "" when it takes them.
+std::string refusal(const std::string& bytes) {
+    try {
+        read(bytes);
+    } catch (const BookProblem& problem) {
+        return problem.what();
+    }
+    return "";
+}
+
+// Three paragraphs of about 60 characters a line, as a text editor wraps them.
+const char* const wrappedLines[] = {
+    "The lamp keeper climbed the ninety steps of the tower every",
+    "evening, with a can of oil in one hand and a rag in the other,",
+    "and he never once looked down at the sea below him.",
+    "In the morning he slept, and the gulls walked on the roof of",
+    "his house as if it were theirs.",
+    "Nobody in the village knew his name.",
+};
+const char* const wrappedParagraphs =
+    "The lamp keeper climbed the ninety steps of the tower every evening, with a can of oil in "
+    "one hand and a rag in the other, and he never once looked down at the sea below him.|"
+    "In the morning he slept, and the gulls walked on the roof of his house as if it were "
+    "theirs.|Nobody in the village knew his name.";
+
+// The wrapped text with `between` between paragraphs and `first` before a paragraph's first
+// line, every line ending in `end`.
+std::string wrapped(const std::string& end, const std::string& between, const std::string& first) {
+    const int paragraphOf[] = {0, 0, 0, 1, 1, 2};
+    std::string text;
+    for (int i = 0; i < 6; ++i) {
+        const bool starts = i == 0 || paragraphOf[i] != paragraphOf[i - 1];
+        if (starts && i > 0) text += between;
+        text += (starts ? first : "") + wrappedLines[i] + end;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(PlainText, ParagraphsFromLines) {
+    const std::string longLine(170, 'x');
+    const struct {
+        const char* name;
+        std::string text;
+        bool keepLines;
+        std::string expected;
+    } cases[] = {
+        {"wrapped, empty lines between, LF", wrapped("\n", "\n", ""), false, wrappedParagraphs},
+        {"wrapped, empty lines between, CR LF", wrapped("\r\n", "\r\n", ""), false,
+         wrappedParagraphs},
+        {"wrapped, empty lines between, CR", wrapped("\r", "\r", ""), false, wrappedParagraphs},
+        {"wrapped, indented first lines", wrapped("\n", "", "    "), false, wrappedParagraphs},
+        {"wrapped, a tab before first lines", wrapped("\n", "", "\t"), false, wrappedParagraphs},
+        {"one paragraph a line", "A short one.\nThen a much longer paragraph of words.\nOk.\n",
+         false, "A short one.|Then a much longer paragraph of words.|Ok."},
+        {"one paragraph a line, scenes parted by empty lines",
+         "\"Is it you?\" she asked from the top of the stairs.\n\"Yes.\"\n\"Come up.\"\n\n"
+         "Morning came.\nHe left before the others were awake.\n",
+         false,
+         "\"Is it you?\" she asked from the top of the stairs.|\"Yes.\"|\"Come up.\"|"
+         "Morning came.|He left before the others were awake."},
+        {"long lines with empty lines between stay lines",
+         longLine + "\n" + longLine + "\n\n" + longLine + "\n", false,
+         longLine + "|" + longLine + "|" + longLine},
+        {"verse kept line by line, stanzas kept",
+         "  The wind went by,\n  the door stood wide.\n\n\n  A light went on\n  inside.\n\n", true,
+         "The wind went by,|the door stood wide.||A light went on|inside."},
+        {"blanks and tabs inside become one blank, leading ones go",
+         "   Words \t  with\t\tgaps   \n\n   next  line\n", false, "Words with gaps|next line"},
+        {"byte order mark", "\xEF\xBB\xBFOne line\n", false, "One line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.text, nullptr, c.keepLines), c.expected);
+    }
+}
+
+TEST(PlainText, EncodingsByMarkOrByName) {
+    // "Дом у моря" in UTF-16 both ways, and in Windows-1251 named with --from.
+    const std::string little("\xFF\xFE\x14\x04\x3E\x04\x3C\x04\x20\x00\x43\x04\x0A\x00", 14);
+    const std::string big("\xFE\xFF\x04\x14\x04\x3E\x04\x3C\x00\x20\x04\x43\x00\x0A", 14);
+    EXPECT_EQ(read(little), "\u0414\u043E\u043C \u0443");
+    EXPECT_EQ(read(big), "\u0414\u043E\u043C \u0443");
+    EXPECT_EQ(read("\xC4\xEE\xEC \xF3\n", nullptr, false, "CP1251"), "\u0414\u043E\u043C \u0443");
+    EXPECT_NE(refusal("caf\xE9 au lait\n").find("not UTF-8 text (byte 3)"), std::string::npos);
+    EXPECT_NE(refusal(std::string("text\0with a NUL\n", 16)).find("NUL"), std::string::npos);
+    EXPECT_NE(refusal(" \n\n\t\n").find("no text"), std::string::npos);
+}
+
+TEST(Fb2, ElementsBecomeParagraphsHeadingsAndPlainText) {
+    BookKind kind;
+    EXPECT_EQ(read(fb2Sample(), &kind), fb2SampleParagraphs);
+    EXPECT_EQ(kind, BookKind::fb2);
+    // Zipped, under any member name.
+    EXPECT_EQ(read(zipArchive({{"readme.txt", "not the book"}, {"lamp", fb2Sample()}}), &kind),
+              fb2SampleParagraphs);
+    EXPECT_EQ(kind, BookKind::zippedFb2);
+}
+
+TEST(Epub, ChaptersInSpineOrderNotArchiveOrder) {
+    BookKind kind;
+    EXPECT_EQ(read(zipArchive(epubSampleMembers()), &kind), epubSampleParagraphs);
+    EXPECT_EQ(kind, BookKind::epub);
+}
+
+TEST(Epub, SpacerParagraphsAreEmptyLines) {
+    EXPECT_EQ(read(zipArchive(epubWithChapter("<p>One</p><p>&nbsp;</p><p>&#x2009; &nbsp;</p>"
+                                              "<p>Two</p>"))),
+              "One||Two");
+}
+
+TEST(Epub, MemberPathsStayInsideTheArchive) {
+    EXPECT_EQ(memberPath("OPS/", "Text/a%20b.xhtml#top"), "OPS/Text/a b.xhtml");
+    EXPECT_EQ(memberPath("OPS/Text/", "../x.xhtml"), "OPS/x.xhtml");
+    EXPECT_EQ(memberPath("OPS/", "/root.xhtml"), "root.xhtml");
+    EXPECT_THROW(memberPath("OPS/", "../../x"), BookProblem);
+    EXPECT_THROW(memberPath("", "../x"), BookProblem);
+}
+
+TEST(Books, BrokenOrIncompleteBooksAreRefused) {
+    std::vector<ZipMember> noPackage = epubSampleMembers();
+    noPackage.erase(noPackage.begin() + 2); // the package document
+    std::vector<ZipMember> noContainer = epubSampleMembers();
+    noContainer.erase(noContainer.begin() + 1);
+    const std::string zipped = zipArchive({{"a.txt", "just text"}});
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    } cases[] = {
+        {"FB2 with a tag left open", "<?xml version=\"1.0\"?><FictionBook><body><p>x</body>",
+         "broken XML in the book, line 1"},
+        {"XML that is no FictionBook", "<?xml version=\"1.0\"?><html/>", "no FictionBook"},
+        {"EPUB without its package document", zipArchive(noPackage),
+         "an EPUB without its package document \"OPS/package.opf\""},
+        {"EPUB without a container", zipArchive(noContainer), "without META-INF/container.xml"},
+        {"EPUB with a broken chapter", zipArchive(epubWithChapter("<p>open")),
+         "broken XML in c.xhtml"},
+        {"a zip of no book", zipped, "neither an EPUB nor an FB2"},
+        {"a cut zip", zipped.substr(0, zipped.size() / 2), "broken zip archive"},
+        {"FB2 of empty sections",
+         "<?xml version=\"1.0\"?><FictionBook><body><section/></body>"
+         "</FictionBook>",
+         "no text in it (an FB2 book)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(refusal(c.bytes).find(c.problem), std::string::npos) << refusal(c.bytes);
+    }
+}
+
+using HostileBooks = InTempDir;
+
+TEST_F(HostileBooks, ExternalEntitiesBringNothingIn) {
+    writeWholeFile("secret.txt", "PRIVATE");
+    const std::string book = "<?xml version=\"1.0\"?>\n"
+                             "<!DOCTYPE FictionBook [\n"
+                             "  <!ENTITY byPath SYSTEM \"" +
+                             directory +
+                             "/secret.txt\">\n"
+                             "  <!ENTITY byName SYSTEM \"secret.txt\">\n"
+                             "  <!ENTITY byUrl SYSTEM \"file://" +
+                             directory +
+                             "/secret.txt\">\n"
+                             "  <!ENTITY plain \"inner\">\n"
+                             "]>\n"
+                             "<FictionBook><body><p>a &byPath; b &byName; c &byUrl; &plain;</p>"
+                             "</body></FictionBook>\n";
+    EXPECT_EQ(read(book), "a b c inner");
+    // And in a chapter of an EPUB.
+    const std::string chapterWithEntity = "<p>x &ext; y</p>";
+    std::vector<ZipMember> members = epubWithChapter(chapterWithEntity);
+    std::string& xhtml = members.back().contents;
+    xhtml.replace(xhtml.find("<html"), 0,
+                  "<!DOCTYPE html [ <!ENTITY ext SYSTEM \"file://" + directory +
+                      "/secret.txt\"> ]>\n");
+    xhtml.erase(xhtml.find("<!DOCTYPE html PUBLIC"),
+                xhtml.find("<!DOCTYPE html [") - xhtml.find("<!DOCTYPE html PUBLIC"));
+    EXPECT_EQ(read(zipArchive(members)), "x y");
+}
+
+TEST_F(HostileBooks, EntityExpansionIsRefused) {
+    EXPECT_NE(refusal(entityExpansionFb2(10))
+                  .find("broken XML in the book, line 15: Detected an "
+                        "entity reference loop"),
+              std::string::npos)
+        << refusal(entityExpansionFb2(10));
+}
+
+TEST_F(HostileBooks, ZipBombsAreRefused) {
+    // 2 MiB of zeros deflate to about 2 KiB; the sizes the headers claim are only claims.
+    const std::string zeros =
+        "<?xml version=\"1.0\"?><FictionBook><body><p>" + std::string(size_t(2) << 20, '\0');
+    const std::string bomb = zipArchive({{"book.fb2", zeros}});
+    std::vector<ZipMember> epub = epubWithChapter("<p>x</p>");
+    epub.back().contents += zeros;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    } cases[] = {
+        {"expands a thousand times", bomb, "member \"book.fb2\" expands "},
+        {"claims more than a member may hold", withClaimedSize(bomb, 96u << 20),
+         "member \"book.fb2\" expands to 96 MiB, more than the 64 MiB a book member may"},
+        {"holds more than it claims", withClaimedSize(bomb, 400000), "broken zip archive"},
+        {"an EPUB chapter", zipArchive(epub), "member \"c.xhtml\" expands "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(refusal(c.bytes).find(c.problem), std::string::npos) << refusal(c.bytes);
+    }
+}
+
+TEST_F(HostileBooks, MemberNamesAreNeverPaths) {
+    // A member named "../x" is only a name, and a spine entry that climbs out of the archive is
+    // refused.
+    std::vector<ZipMember> members = epubSampleMembers();
+    members.push_back({"../x", "<html><body><p>outside</p></body></html>"});
+    EXPECT_EQ(read(zipArchive(members)), epubSampleParagraphs);
+    std::vector<ZipMember> climbing = epubWithChapter("<p>x</p>");
+    std::string& package = climbing[2].contents;
+    package.replace(package.find("href=\"c.xhtml\""), 14, "href=\"../x\"");
+    climbing.push_back({"../x", "<html><body><p>outside</p></body></html>"});
+    EXPECT_NE(refusal(zipArchive(climbing)).find("\"../x\" lies outside the archive"),
+              std::string::npos);
+}
+
+namespace {
+
+struct Encoded {
+    std::string bytes;
+    OutputSummary summary;
+};
+
+Encoded encode(const std::vector<std::string>& paragraphs, const char* codePage) {
+    EXPECT_EQ(mapCodePage(codePage), "");
+    BookText book;
+    for (const std::string& text : paragraphs)
+        book.paragraphs.push_back({text, false});
+    Encoded out;
+    out.bytes = encodeBook(book, codePage, out.summary);
+    return out;
+}
+
+} // namespace
+
+TEST(CodePageOutput, CharactersTheCodePageLacks) {
+    const struct {
+        const char* codePage;
+        const char* text;
+        const char* bytes;
+        size_t replaced, removed;
+    } cases[] = {
+        // Windows-1251 has the dashes, the typographic quotes, the ellipsis and the no-break
+        // space; thin spaces become blanks, the narrow no-break space the no-break space.
+        {"WINDOWS-1251", "\u0414\u0430 \u2014 \u00AB\u201E\u2026\u00A0\u2009\u202F",
+         "\xC4\xE0 \x97 \xAB\x84\x85\xA0 \xA0", 2, 0},
+        // ISO-8859-5 has Cyrillic and the no-break space, but none of the typography.
+        {"ISO-8859-5", "\u0414\u2014\u2013\u201C\u2019\u2026\u00AB\u00A0", "\xB4--\"'...\"\xA0", 6,
+         0},
+        // Latin-1: accents off where it lacks the letter, iconv's transliteration, then "?".
+        {"ISO-8859-1", "\u00E9\u0107\u0141\u00A9\uFB01\u4E2D\u0416",
+         "\xE9"
+         "cL\xA9"
+         "fi?ZH",
+         5, 0},
+        // Soft hyphens, zero-width characters and combining marks go.
+        {"WINDOWS-1251", "re\u00ADad\u200By e\u0301", "ready e", 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + c.text);
+        const Encoded out = encode({c.text}, c.codePage);
+        EXPECT_EQ(out.bytes, std::string(c.bytes) + "\r\n");
+        EXPECT_EQ(out.summary.replaced, c.replaced);
+        EXPECT_EQ(out.summary.removed, c.removed);
+    }
+}
+
+TEST(CodePageOutput, LinesEmptyLinesAndTheSummary) {
+    const Encoded out =
+        encode({"", "\u2014 One", "", "", "\u00AD", "Two \u4E2D\u4E2D\u00AD", "", "\u2192", ""},
+               "ISO-8859-1");
+    // No empty line at the start, none twice, none for a paragraph of removed characters.
+    EXPECT_EQ(out.bytes, "- One\r\n\r\nTwo ??\r\n\r\n->\r\n\r\n");
+    EXPECT_EQ(out.summary.paragraphs, 3u);
+    EXPECT_EQ(summaryLine(out.summary, "ISO-8859-1"),
+              "6 characters are not in ISO-8859-1: 4 replaced (2 by \"?\"), 2 removed (2 soft "
+              "hyphens); first U+2014 \"\u2014\" as \"-\", U+00AD (soft hyphen) removed, U+4E2D "
+              "\"\u4E2D\" as \"?\", U+2192 \"\u2192\" as \"->\"");
+    EXPECT_EQ(summaryLine(encode({"plain"}, "ISO-8859-1").summary, "ISO-8859-1"), "");
+}

@@ -1,0 +1,110 @@
+// The converter's two options on Linux, and its progress line: shown on a terminal (a
+// pseudo-terminal here), erased at the end or before a report, and never shown elsewhere.
+#include "test_support.h"
+
+#include "fileio/platform.h"
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Three pages of text in a font of 10-pixel blocks.
+void prepareThreePages() {
+    writeWholeFile("TimesNewRoman13.mzf", uniformFont(10, 16).file());
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i) + " of the text\r\n";
+    writeWholeFile("text.txt", text);
+}
+
+struct TerminalRun {
+    int exitCode;
+    std::string output; // what the terminal received
+};
+
+// Runs the converter in `directory` with its standard streams on a pseudo-terminal.
+TerminalRun runOnTerminal(const std::string& directory) {
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) return {-1, "forkpty failed"};
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        execl(VELTRANA_BINARY, VELTRANA_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    TerminalRun run{-1, readUntilClosed(terminal)};
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+const std::string erase = "\r\033[K";
+
+} // namespace
+
+using ConverterCommandLine = InTempDir;
+
+TEST_F(ConverterCommandLine, HelpAndVersionTouchNoFile) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "the Windows program ignores arguments";
+    const ProgramResult help = runProgram(directory, VELTRANA_BINARY, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana [--help | --version]\n", 0), 0u);
+    EXPECT_EQ(help.standardError, "");
+    const ProgramResult version = runProgram(directory, VELTRANA_BINARY, {"ignored", "--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.standardOutput, "veltrana 1.0.0\n");
+    EXPECT_EQ(listDirectory("."), std::vector<std::string>{});
+    // Any other argument is ignored: the run converts as ever.
+    prepareThreePages();
+    const ProgramResult run = runProgram(directory, VELTRANA_BINARY, {"--quiet", "x"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput + run.standardError, "");
+    EXPECT_EQ(listDirectory("100_PANA").size(), 3u);
+}
+
+using ProgressLine = InTempDir;
+
+TEST_F(ProgressLine, ShownOnATerminalAndErasedAtTheEnd) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "the Windows program has no terminal";
+    prepareThreePages();
+    const TerminalRun run = runOnTerminal(directory);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The first page change draws at once; the second may fall within a tenth of a second.
+    EXPECT_EQ(run.output.rfind("\rveltrana: 1 page written, ", 0), 0u) << run.output;
+    const size_t share = run.output.find("% of text.txt read\033[K");
+    ASSERT_NE(share, std::string::npos) << run.output;
+    const int percent = std::stoi(run.output.substr(27, share - 27));
+    EXPECT_GT(percent, 20);
+    EXPECT_LT(percent, 60);
+    // Erased at the end, and nothing after it.
+    ASSERT_GE(run.output.size(), erase.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - erase.size()), erase) << run.output;
+    EXPECT_EQ(listDirectory("100_PANA").size(), 3u);
+}
+
+// The report of a failed run erases a progress line first, so that it starts on a clean line.
+TEST(ProgressLineReport, AReportFollowsOnAClearedLine) {
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const int savedError = dup(STDERR_FILENO);
+    dup2(errors[1], STDERR_FILENO);
+    close(errors[1]);
+    platform::showProgressLine("veltrana: 2 pages written, 50% of text.txt read", 47);
+    platform::showRunErrorReport("\r\nRunError #112 at 00000000\r\n", 29);
+    platform::showRunErrorReport("\r\nagain\r\n", 9); // no line to erase any more
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    EXPECT_EQ(readUntilClosed(errors[0]),
+              "\rveltrana: 2 pages written, 50% of text.txt read\033[K" + erase +
+                  "Error!\r\nRunError #112 at 00000000\r\nError!\r\nagain\r\n");
+}
+
+TEST_F(ProgressLine, NothingWhenStandardErrorIsNoTerminal) {
+    prepareThreePages();
+    const RunResult run = runConverter(directory);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "");
+}

@@ -1,0 +1,54 @@
+// The text of a book as the readers gather it: paragraphs of UTF-8, each a run of words with
+// single blanks between them, some of them headings, and empty lines where the book has a
+// visible gap: before a heading, between chapters, where the book has one. The code page output
+// turns it into the converter's bytes.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct Paragraph {
+    std::string text; // UTF-8; empty for an empty line
+    bool heading = false;
+};
+
+struct BookText {
+    std::vector<Paragraph> paragraphs;
+};
+
+// What is wrong with a book, in a few words; main puts the file name in front.
+struct BookProblem : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The most UTF-8 a book may gather. A book that would hold more is refused, so that a file
+// built to expand (nested entities, say) cannot take the machine's memory.
+constexpr size_t maxBookTextBytes = size_t(64) << 20;
+
+// Gathers paragraphs: text comes in pieces, blanks, tabs and line breaks inside it collapse
+// into one blank, and a paragraph begins and ends without blanks.
+class ParagraphBuilder {
+  public:
+    explicit ParagraphBuilder(BookText& book) : book_(book) {}
+    // Appends UTF-8 text to the current paragraph.
+    void text(const char* utf8, size_t length);
+    void text(const std::string& utf8) { text(utf8.data(), utf8.size()); }
+    // Appends a blank unless the paragraph is empty or already ends in one.
+    void blank() { blankPending_ = !current_.empty(); }
+    // Ends the current paragraph, when it holds anything.
+    void end();
+    // Paragraphs ended between these two are headings, with an empty line before them.
+    void beginHeading();
+    void endHeading();
+    // An empty line, unless the book starts here or already has one.
+    void emptyLine();
+
+  private:
+    BookText& book_;
+    std::string current_;
+    bool blankPending_ = false;
+    bool heading_ = false;
+    size_t total_ = 0;
+};

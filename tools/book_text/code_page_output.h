@@ -1,0 +1,34 @@
+// The converter's text: each paragraph in the font's single-byte code page, ending in CR LF,
+// an empty line as CR LF alone (none at the start, never two in a row). A character the code page
+// lacks becomes its nearest plain form (dashes, quotes, the ellipsis, spaces), a Latin letter
+// without its accent, or what iconv transliterates it to, and "?" where nothing fits; invisible
+// characters (soft hyphens, zero-width characters, combining marks, control codes) are removed.
+// Every character that is not written as itself is counted.
+#pragma once
+
+#include "book_text/book_text.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct Replacement {
+    char32_t character;
+    std::string writtenAs; // in the code page; empty when removed
+};
+
+struct OutputSummary {
+    size_t paragraphs = 0;
+    size_t replaced = 0;   // written as other characters
+    size_t asQuestion = 0; // of those, written as "?"
+    size_t removed = 0;    // left out, soft hyphens among them
+    size_t softHyphens = 0;
+    std::vector<Replacement> first; // the first few distinct characters, in order of appearance
+};
+
+constexpr size_t shownReplacements = 5;
+
+// Uses codePageMap, filled by mapCodePage for `codePage`.
+std::string encodeBook(const BookText& book, const std::string& codePage, OutputSummary& summary);
+// One line for standard error, or empty when every character was written as itself.
+std::string summaryLine(const OutputSummary& summary, const std::string& codePage);

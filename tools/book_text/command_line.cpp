@@ -1,0 +1,86 @@
+#include "book_text/command_line.h"
+
+#include <getopt.h>
+
+const char* const textUsage =
+    "Usage: veltrana-text [OPTION]... BOOK\n"
+    "Writes the text of a book as veltrana reads it: one paragraph a line, in the single-byte\n"
+    "code page of the strip font, each line ending in CR LF. BOOK is a plain text (UTF-8,\n"
+    "UTF-16 with a byte order mark, or the encoding --from names), a FictionBook 2 file (also\n"
+    "zipped) or an EPUB; the kind is told by the content.\n"
+    "\n"
+    "  -o, --output=FILE       text to write (default text.txt)\n"
+    "  -c, --codepage=NAME     code page of the strip font, as iconv names it (default\n"
+    "                          WINDOWS-1251; also CP1252, CP866, KOI8-R, ISO-8859-5, ...)\n"
+    "  -f, --from=ENCODING     encoding of a plain text, as iconv names it\n"
+    "  -k, --keep-lines        make every line of a plain text a paragraph (verse)\n"
+    "  -h, --help              show this help and exit\n"
+    "  -V, --version           show the version and exit\n"
+    "\n"
+    "Characters the code page lacks are replaced by their nearest plain forms or by \"?\";\n"
+    "a summary on standard error counts them.\n"
+    "Exit status: 0 when the text is written, 2 when the book or the options are refused;\n"
+    "then the output file is left as it was.\n";
+
+namespace {
+
+const option textOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"codepage", required_argument, nullptr, 'c'},
+    {"from", required_argument, nullptr, 'f'},
+    {"keep-lines", no_argument, nullptr, 'k'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option as it was given, for a message: "--from" or "-f".
+std::string givenOption(char** argv) {
+    const std::string given = argv[optind - 1];
+    if (given.rfind("--", 0) == 0) return given.substr(0, given.find('='));
+    return std::string("-") + char(optopt);
+}
+
+} // namespace
+
+TextAction readTextCommandLine(int argc, char** argv, TextOptions& options, std::string& problem) {
+    opterr = 0;
+    optind = 1;
+    for (int option;
+         (option = getopt_long(argc, argv, ":o:c:f:khV", textOptions, nullptr)) != -1;) {
+        switch (option) {
+        case 'o':
+            options.outputPath = optarg;
+            break;
+        case 'c':
+            options.codePage = optarg;
+            break;
+        case 'f':
+            options.encoding = optarg;
+            break;
+        case 'k':
+            options.keepLines = true;
+            break;
+        case 'h':
+            return TextAction::showHelp;
+        case 'V':
+            return TextAction::showVersion;
+        case ':':
+            problem = "option '" + givenOption(argv) + "' needs a value";
+            return TextAction::fail;
+        default:
+            problem = "unknown option '" + givenOption(argv) + "' (see --help)";
+            return TextAction::fail;
+        }
+    }
+    if (argc - optind != 1) {
+        problem = optind == argc ? "no book given (see --help)" : "give one book, not several";
+        return TextAction::fail;
+    }
+    options.bookPath = argv[optind];
+    if (options.outputPath.empty()) {
+        problem = "the output file name is empty";
+        return TextAction::fail;
+    }
+    return TextAction::convert;
+}

@@ -1,0 +1,173 @@
+#include "book_text/plain_text_reader.h"
+
+#include "book_text/utf8.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <string_view>
+
+namespace {
+
+// The longest a hard-wrapped line may be: longer lines are paragraphs typed as one line.
+constexpr size_t widestWrap = 160;
+// A line inside a hard-wrapped paragraph falls short of the wrap width by at most a word or
+// two, so it reaches this share of the longest line.
+constexpr double wrappedLineShare = 0.6;
+// The share of the lines inside paragraphs that must look wrapped: in a text whose paragraphs
+// are parted by empty lines, and in one where only indents part them.
+constexpr double wrappedShareWithEmptyLines = 0.5;
+constexpr double wrappedShareWithIndents = 0.6;
+
+std::string convertWithIconv(const std::string& bytes, const char* from) {
+    const iconv_t convert = iconv_open("UTF-8", from);
+    if (convert == iconv_t(-1)) throw BookProblem(std::string("unknown encoding \"") + from + "\"");
+    std::string out(bytes.size() * 2 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    size_t done = 0;
+    while (inLeft > 0) {
+        char* to = out.data() + done;
+        size_t toLeft = out.size() - done;
+        const size_t result = iconv(convert, &in, &inLeft, &to, &toLeft);
+        done = out.size() - toLeft;
+        if (result != size_t(-1)) break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        iconv_close(convert);
+        const size_t at = bytes.size() - inLeft;
+        throw BookProblem(std::string("not valid ") + from + " text at byte " + std::to_string(at));
+    }
+    iconv_close(convert);
+    out.resize(done);
+    return out;
+}
+
+struct Line {
+    std::string_view text; // without its line end
+    size_t indent;         // leading blanks and tabs, a tab counted as one
+    size_t length;         // characters up to the last non-blank
+    bool empty() const { return length == 0; }
+};
+
+std::vector<Line> splitLines(const std::string& text) {
+    std::vector<Line> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        const std::string_view line(text.data() + start, end - start);
+        Line entry{line, 0, 0};
+        while (entry.indent < line.size() &&
+               (line[entry.indent] == ' ' || line[entry.indent] == '\t'))
+            ++entry.indent;
+        size_t last = line.size();
+        while (last > entry.indent && isSpaceByte(line[last - 1]))
+            --last;
+        if (last > entry.indent) entry.length = countCharacters(line.substr(0, last));
+        lines.push_back(entry);
+        if (end == text.size()) break;
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+bool startsParagraph(const Line& line, bool indents, size_t leastIndent) {
+    return indents && line.indent > leastIndent;
+}
+
+// Lines of a paragraph follow one another: lines that are no empty line, and whose next
+// line neither is one nor starts a paragraph by its indent.
+bool isHardWrapped(const std::vector<Line>& lines, bool indents, size_t leastIndent) {
+    size_t longest = 0;
+    for (const Line& line : lines)
+        if (line.length > longest) longest = line.length;
+    if (longest == 0 || longest > widestWrap) return false;
+    size_t inside = 0, nearFull = 0;
+    bool emptyLines = false;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        emptyLines = emptyLines || (lines[i].empty() && i > 0 && !lines[i - 1].empty());
+        if (lines[i].empty() || lines[i + 1].empty() ||
+            startsParagraph(lines[i + 1], indents, leastIndent))
+            continue;
+        ++inside;
+        if (double(lines[i].length) >= wrappedLineShare * double(longest)) ++nearFull;
+    }
+    if (inside == 0) return false;
+    // Where neither empty lines nor indents part paragraphs, the lines cannot be joined.
+    if (emptyLines) return double(nearFull) >= wrappedShareWithEmptyLines * double(inside);
+    return indents && double(nearFull) >= wrappedShareWithIndents * double(inside);
+}
+
+// Paragraphs begin with an indent when some lines are indented deeper than the least indent
+// and others are not.
+bool beginsWithIndents(const std::vector<Line>& lines, size_t& leastIndent) {
+    leastIndent = SIZE_MAX;
+    for (const Line& line : lines)
+        if (!line.empty() && line.indent < leastIndent) leastIndent = line.indent;
+    for (const Line& line : lines)
+        if (!line.empty() && line.indent > leastIndent) return true;
+    return false;
+}
+
+} // namespace
+
+std::string plainTextAsUtf8(const std::string& bytes, const std::string& encoding) {
+    std::string text;
+    if (!encoding.empty()) {
+        text = convertWithIconv(bytes, encoding.c_str());
+    } else if (bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
+                                     (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF))) {
+        text = convertWithIconv(bytes, "UTF-16"); // the mark tells the byte order
+    } else {
+        const size_t bad = firstInvalidUtf8(bytes);
+        if (bad != std::string::npos)
+            throw BookProblem("not UTF-8 text (byte " + std::to_string(bad) +
+                              "); name its encoding with --from");
+        text = bytes;
+    }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (text.find('\0') != std::string::npos)
+        throw BookProblem("not a text: it holds NUL characters");
+    return text;
+}
+
+namespace {
+
+void gatherParagraphs(const std::vector<Line>& lines, bool keepLines, ParagraphBuilder& builder) {
+    if (keepLines) {
+        for (const Line& line : lines) {
+            if (line.empty())
+                builder.emptyLine();
+            else
+                builder.text(line.text.data(), line.text.size());
+            builder.end();
+        }
+        return;
+    }
+    size_t leastIndent = 0;
+    const bool indents = beginsWithIndents(lines, leastIndent);
+    const bool wrapped = isHardWrapped(lines, indents, leastIndent);
+    for (const Line& line : lines) {
+        if (!wrapped || line.empty() || startsParagraph(line, indents, leastIndent)) builder.end();
+        builder.blank();
+        builder.text(line.text.data(), line.text.size());
+    }
+    builder.end();
+}
+
+} // namespace
+
+BookText readPlainText(const std::string& bytes, const PlainTextOptions& options) {
+    const std::string text = plainTextAsUtf8(bytes, options.encoding);
+    const std::vector<Line> lines = splitLines(text); // views into text
+    BookText book;
+    ParagraphBuilder builder(book);
+    gatherParagraphs(lines, options.keepLines, builder);
+    // A text that ends in empty lines leaves one behind; it shows nothing.
+    if (!book.paragraphs.empty() && book.paragraphs.back().text.empty()) book.paragraphs.pop_back();
+    return book;
+}

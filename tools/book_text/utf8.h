@@ -1,0 +1,18 @@
+// UTF-8 in small steps: validity, decoding one character, counting characters.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+inline bool isSpaceByte(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The offset of the first byte that does not belong to well-formed UTF-8 (overlong forms and
+// surrogates included), or npos.
+size_t firstInvalidUtf8(std::string_view text);
+// Decodes the character at `at` of well-formed UTF-8 and moves past it.
+char32_t nextCharacter(std::string_view text, size_t& at);
+size_t countCharacters(std::string_view text);
+void appendUtf8(std::string& out, char32_t character);
