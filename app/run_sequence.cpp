@@ -4,6 +4,7 @@
 #include "app/records.h"
 #include "fileio/run_end.h"
 #include "font/strip_font.h"
+#include "layout/drawing_thread.h"
 #include "layout/text_flow.h"
 #include "output/page_image.h"
 #include "settings/settings_file.h"
@@ -24,6 +25,8 @@ void runConversion() {
     loadStripFont();
     requireRoomForALine();
     startFlowState();
+    if (settings.pageFormat == PageFormat::bmp)
+        startDrawingThread(); // else lines are drawn at once
     flowText();
     writePage(); // the page on which the text ends, even when it holds nothing
     finishPageFiles();

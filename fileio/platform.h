@@ -78,4 +78,12 @@ bool startThread(ThreadJob* job, ThreadHandle* thread);
 // Waits for the thread to end and releases it.
 void joinThread(ThreadHandle thread);
 
+// Counting semaphores between the run's thread and a second one, at most four for the run,
+// made once and never released.
+using Semaphore = int;
+constexpr Semaphore noSemaphore = -1;
+Semaphore makeSemaphore(uint32_t initialCount); // noSemaphore when none can be made
+void waitSemaphore(Semaphore semaphore);        // takes one, waiting while there is none
+void postSemaphore(Semaphore semaphore);        // gives one back
+
 } // namespace platform

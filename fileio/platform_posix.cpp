@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -364,4 +365,24 @@ bool platform::startThread(ThreadJob* job, ThreadHandle* thread) {
 
 void platform::joinThread(ThreadHandle thread) {
     pthread_join(pthread_t(thread), nullptr);
+}
+
+namespace {
+sem_t semaphores[4];
+int semaphoresMade = 0;
+} // namespace
+
+platform::Semaphore platform::makeSemaphore(uint32_t initialCount) {
+    if (semaphoresMade == 4 || sem_init(&semaphores[semaphoresMade], 0, initialCount) != 0)
+        return noSemaphore;
+    return semaphoresMade++;
+}
+
+void platform::waitSemaphore(Semaphore semaphore) {
+    while (sem_wait(&semaphores[semaphore]) != 0 && errno == EINTR) {
+    }
+}
+
+void platform::postSemaphore(Semaphore semaphore) {
+    sem_post(&semaphores[semaphore]);
 }

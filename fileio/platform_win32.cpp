@@ -240,3 +240,24 @@ void platform::joinThread(ThreadHandle thread) {
     WaitForSingleObject(handle, INFINITE);
     CloseHandle(handle);
 }
+
+namespace {
+HANDLE semaphores[4];
+int semaphoresMade = 0;
+} // namespace
+
+platform::Semaphore platform::makeSemaphore(uint32_t initialCount) {
+    if (semaphoresMade == 4) return noSemaphore;
+    HANDLE made = CreateSemaphoreA(nullptr, LONG(initialCount), 0x7FFFFFFF, nullptr);
+    if (made == nullptr) return noSemaphore;
+    semaphores[semaphoresMade] = made;
+    return semaphoresMade++;
+}
+
+void platform::waitSemaphore(Semaphore semaphore) {
+    WaitForSingleObject(semaphores[semaphore], INFINITE);
+}
+
+void platform::postSemaphore(Semaphore semaphore) {
+    ReleaseSemaphore(semaphores[semaphore], 1, nullptr);
+}

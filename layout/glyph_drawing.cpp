@@ -110,8 +110,8 @@ CellInkRows inkRowsOf(uint8_t code, int32_t rowCount) {
 
 // The glyph's ink rows at (left, top), clipped to the page. `inside` tells that the line's
 // rows lie inside the page, so that only the right edge needs a test.
-void drawGlyph(uint8_t code, int32_t width, int32_t rowCount, int32_t left, int32_t top,
-               bool inside) {
+void drawGlyph(uint8_t* page, uint8_t code, int32_t width, int32_t rowCount, int32_t left,
+               int32_t top, bool inside) {
     const CellInkRows rows = inkRowsOf(code, rowCount);
     int32_t firstRow = rows.first;
     int32_t endRow = rows.end;
@@ -124,19 +124,20 @@ void drawGlyph(uint8_t code, int32_t width, int32_t rowCount, int32_t left, int3
         endRow = smaller(endRow, pageHeight - top);
     }
     if (count <= 0 || endRow <= firstRow) return;
-    orRows(&pageRaster.pixels[rasterIndex(left + firstColumn, top + firstRow)],
+    orRows(&page[rasterIndex(left + firstColumn, top + firstRow)],
            &cellOf(code).ink[firstRow][firstColumn], count, endRow - firstRow);
 }
 
 // The common case: every row of the line lies inside the page and the loader found the ink
 // rows. A glyph near the right edge goes the long way.
-void drawGlyphInsideRows(uint8_t code, int32_t left, int32_t rowCount, uint8_t* topRow) {
+void drawGlyphInsideRows(uint8_t* page, uint8_t code, int32_t left, int32_t top, int32_t rowCount,
+                         uint8_t* topRow) {
     const CellInkRows rows = stripFont.inkRows[code]; // empty for codes without a cell
     const int32_t endRow = smaller(rows.end, rowCount);
     if (endRow <= rows.first) return;
     const int32_t width = smaller(stripFont.advanceWidth[code], cellSize);
     if (left + width > pageWidth) { // the slow way: clipped at the right edge
-        drawGlyph(code, width, rowCount, left, flowState.penY, false);
+        drawGlyph(page, code, width, rowCount, left, top, false);
         return;
     }
     uint8_t* const pixels = pageRowBelow(topRow + left, rows.first);
@@ -149,40 +150,49 @@ void drawGlyphInsideRows(uint8_t code, int32_t left, int32_t rowCount, uint8_t* 
 
 // The glyphs at odd positions go first and those at even ones after them, so that a word that
 // reaches into the next glyph has long been stored when that glyph reads it.
-void drawLineInsideRows(const ShortString& line, int32_t rowCount) {
-    uint8_t* const topRow = &pageRaster.pixels[rasterIndex(0, flowState.penY)];
-    const int32_t start = flowState.penX;
+int32_t drawLineInsideRows(uint8_t* page, const ShortString& line, int32_t start, int32_t top,
+                           int32_t rowCount) {
+    uint8_t* const topRow = &page[rasterIndex(0, top)];
     const int n = line.length;
     int32_t end = start;
     for (int pass = 0; pass < 2; ++pass) {
         int32_t left = pass == 0 || n == 0 ? start : start + stripFont.advanceWidth[line.at(1)];
         for (int k = 1 + pass; k <= n; k += 2) {
             const uint8_t code = line.at(k);
-            drawGlyphInsideRows(code, left, rowCount, topRow);
+            drawGlyphInsideRows(page, code, left, top, rowCount, topRow);
             left +=
                 stripFont.advanceWidth[code] + (k < n ? stripFont.advanceWidth[line.at(k + 1)] : 0);
         }
         if (pass == 0) end = left;
     }
-    flowState.penX = end;
+    return end;
 }
 
 } // namespace
 
-void drawLine(ShortString line) {
+int32_t drawLineInto(uint8_t* page, const ShortString& line, int32_t penX, int32_t penY) {
     const int32_t height = stripFont.fontHeight; // as read: may lie far below zero
     const int32_t rowCount = height <= 1 ? 0 : smaller(height - 1, cellSize);
-    const int32_t top = flowState.penY;
-    const bool inside = flowState.penX >= 0 && top >= 0 && top <= pageHeight - rowCount;
-    if (inside && rowCount > 0 && stripFont.inkRowsFound) {
-        drawLineInsideRows(line, rowCount);
-        return;
-    }
+    const int32_t top = penY;
+    const bool inside = penX >= 0 && top >= 0 && top <= pageHeight - rowCount;
+    if (inside && rowCount > 0 && stripFont.inkRowsFound)
+        return drawLineInsideRows(page, line, penX, top, rowCount);
     for (int k = 1; k <= line.length; ++k) {
         const uint8_t code = line.at(k);
         const int32_t width = stripFont.advanceWidth[code];
         if (code >= firstCellCode && rowCount > 0)
-            drawGlyph(code, smaller(width, cellSize), rowCount, flowState.penX, top, inside);
-        flowState.penX += width;
+            drawGlyph(page, code, smaller(width, cellSize), rowCount, penX, top, inside);
+        penX += width;
     }
+    return penX;
+}
+
+int32_t penAfterLine(const ShortString& line, int32_t penX) {
+    for (int k = 1; k <= line.length; ++k)
+        penX += stripFont.advanceWidth[line.at(k)];
+    return penX;
+}
+
+void drawLine(ShortString line) {
+    flowState.penX = drawLineInto(pageRaster.pixels, line, flowState.penX, flowState.penY);
 }

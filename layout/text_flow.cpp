@@ -7,6 +7,7 @@
 #include "fileio/run_end.h"
 #include "fileio/text_file.h"
 #include "font/strip_font.h"
+#include "layout/drawing_thread.h"
 #include "layout/glyph_drawing.h"
 #include "output/page_image.h"
 
@@ -19,6 +20,14 @@ TextFile text;
 // In 64 bits: a font's height is taken as it stands and may lie far below zero.
 int64_t bottomRowOfLineAt(int32_t penY) {
     return int64_t(penY) + stripFont.fontHeight - 1;
+}
+
+// A line goes to the drawing thread when there is one, else it is drawn at once.
+void placeLine(const ShortString& line) {
+    if (drawingOnThread())
+        queueLine(line);
+    else
+        drawLine(line);
 }
 
 bool textHasEnded() {
@@ -124,7 +133,7 @@ void placeNextLine() {
     gatherLine();
     ShortString line;
     cutFrontOfPending(breakIndex(), line);
-    drawLine(line);
+    placeLine(line);
     carryOver();
     moveDownALine();
 }
@@ -134,7 +143,7 @@ void placePendingAsLine() {
     ShortString line;
     cutFrontOfPending(flowState.pendingLine.length, line);
     flowState.pendingWidth = 0;
-    drawLine(line);
+    placeLine(line);
     moveDownALine();
 }
 
@@ -146,12 +155,12 @@ bool fillColumn() {
         } else if (!pendingIsBare()) {
             placePendingAsLine();
         } else {
-            drawLine(flowState.pendingLine);
+            placeLine(flowState.pendingLine);
             return true;
         }
     }
     if (textHasEnded() && pendingIsBare()) {
-        drawLine(flowState.pendingLine); // below the bottom, as a final CR's indent may be
+        placeLine(flowState.pendingLine); // below the bottom, as a final CR's indent may be
         return true;
     }
     return false;
@@ -163,7 +172,8 @@ void moveToNextColumn() {
         ++flowState.column;
     } else {
         writePage();
-        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+        if (!drawingOnThread()) // the drawing thread has turned to a cleared raster
+            std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
         ++flowState.pageNumber;
         noteProgress(flowState.pageNumber - 1, text);
         flowState.column = 1;

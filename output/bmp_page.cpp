@@ -16,7 +16,7 @@ static void writePaletteEntry(BlockFile& file, const uint8_t (&colour)[3]) {
     writeField(file, 0, 1);
 }
 
-void writeBmpPage(BlockFile& file) {
+void writeBmpPixels(BlockFile& file, const uint8_t* pixels) {
     writeField(file, 'B', 1);
     writeField(file, 'M', 1);
     writeField(file, pageFileSize, 4);
@@ -36,6 +36,10 @@ void writeBmpPage(BlockFile& file) {
     writePaletteEntry(file, settings.backgroundColour);
     writePaletteEntry(file, settings.textColour);
     seekTo(file, int32_t(pixelBlockOffset)); // palette entries 2 to 255 stay zero
-    writeBlock(file, pageRaster.pixels, pageBytes);
+    writeBlock(file, pixels, pageBytes);
     checkIo();
+}
+
+void writeBmpPage(BlockFile& file) {
+    writeBmpPixels(file, pageRaster.pixels);
 }

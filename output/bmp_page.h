@@ -22,3 +22,5 @@ constexpr uint32_t pageFileSize = 7078966;
 
 // Writes the page raster into `file`, just created and empty.
 void writeBmpPage(BlockFile& file);
+// The same for the page in `pixels`, a raster laid out as the page raster.
+void writeBmpPixels(BlockFile& file, const uint8_t* pixels);

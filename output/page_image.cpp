@@ -1,6 +1,7 @@
 #include "output/page_image.h"
 
 #include "fileio/report_text.h"
+#include "layout/drawing_thread.h"
 #include "output/bmp_page.h"
 #include "output/jpeg_page.h"
 #include "output/output_folder.h"
@@ -50,11 +51,39 @@ void writePageFile(int32_t pageNumber, void (*writeContents)(BlockFile& file)) {
     checkIo();
 }
 
+namespace {
+
+// With a drawing thread, a BMP page is written while the thread draws the next one.
+int32_t heldPage; // 0 while none is held
+const uint8_t* heldPixels;
+
+void writeHeldPixels(BlockFile& file) {
+    writeBmpPixels(file, heldPixels);
+}
+
+void writeHeldPage() {
+    if (heldPage == 0) return;
+    writePageFile(heldPage, writeHeldPixels);
+    heldPage = 0;
+}
+
+void writeBmpBehindTheDrawing() {
+    writeHeldPage(); // the page before, while this one's last lines are drawn
+    heldPixels = finishDrawnPage();
+    heldPage = flowState.pageNumber;
+    turnDrawnPage();
+}
+
+} // namespace
+
 void writePage() {
     if (flowState.pageNumber == 1) enterOutputFolder();
     switch (settings.pageFormat) {
     case PageFormat::bmp:
-        writePageFile(flowState.pageNumber, writeBmpPage);
+        if (drawingOnThread())
+            writeBmpBehindTheDrawing();
+        else
+            writePageFile(flowState.pageNumber, writeBmpPage);
         break;
     case PageFormat::png:
         startPngPage(flowState.pageNumber);
@@ -66,5 +95,7 @@ void writePage() {
 }
 
 void finishPageFiles() {
+    writeHeldPage();
+    stopDrawingThread();
     finishPngPages();
 }

@@ -21,7 +21,7 @@
 constexpr uint32_t pngRowBytes = 1 + 3072 / 8; // the filter byte, then 8 pixels a byte
 
 // Takes the page raster as page `pageNumber`: packs its rows now and compresses them on a
-// second thread. The file is written by a later call, once two more pages have been handed
+// second thread. The file is written by a later call, once three more pages have been handed
 // over, or by finishPngPages; files go out in page order, on the calling thread.
 void startPngPage(int32_t pageNumber);
 // Writes the files of the pages still held.

@@ -190,6 +190,9 @@ TEST_F(PageFormats, PngPagesDecodeToTheBmpPagesPixelForPixel) {
          manyLines(2500),
          3,
          false},
+        // Lines one row apart, overprinting each other: more lines on a page than the queue of
+        // lines waiting to be drawn holds at once.
+        {"2275 lines a page", {{4, "1"}}, "1", manyLines(3000), 2, false},
         // One column over the whole page, 110 lines 21 rows apart, glyphs (the blank too) solid
         // blocks 16 pixels wide: the first line is the indent alone, every other one 192
         // glyphs from edge to edge, the last one down to the bottom row.
@@ -226,7 +229,7 @@ TEST_F(PageFormats, PngPagesDecodeToTheBmpPagesPixelForPixel) {
             const RgbPage decoded = decodePng(readWholeFile(png[page]));
             EXPECT_TRUE(decoded.rgb == expected.rgb);
         }
-        if (c.columns == "1") {
+        if (c.wideFont) {
             const RgbPage page = decodePng(readWholeFile(png[0]));
             for (const auto& corner : {std::pair{0, 0}, {3071, 21}, {0, 2303}, {3071, 2303}})
                 EXPECT_EQ(page.at(corner.first, corner.second)[0], 0)
@@ -392,4 +395,18 @@ TEST_F(PageFormats, RefusedFormatOrColumnsLineCreatesNothing) {
         EXPECT_EQ(listDirectory(folder).size(), 3u);
         EXPECT_EQ(readWholeFile(folder + "/veltrana.ini"), file);
     }
+}
+
+TEST_F(PageFormats, NotesAfterLine34LeaveEveryPageAsBefore) {
+    const std::string font = strokeFont();
+    const std::string text = manyLines(1500);
+    const auto plain = convert(directory + "/plain", settingsWith({}, "", ""), text, font);
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines.insert(lines.end(), {"my notes:", "PNGs would be smaller", "", "eight columns, as ever",
+                               "and a fifth line of notes"});
+    const auto noted = convert(directory + "/noted", joinLines(lines), text, font);
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(namesOf(noted), namesOf(plain));
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_TRUE(readWholeFile(noted[i]) == readWholeFile(plain[i])) << noted[i];
 }

@@ -1,0 +1,123 @@
+#include "layout/drawing_thread.h"
+
+#include "app/records.h"
+#include "fileio/platform.h"
+#include "layout/glyph_drawing.h"
+
+#include <cstring>
+
+namespace {
+
+enum class Entry : uint8_t { line, pageEnd, stop };
+
+struct QueuedLine {
+    Entry kind;
+    int32_t penX, penY;
+    ShortString line;
+};
+
+// The lines go over in batches, so that the threads wake each other once a batch, not once a
+// line: a page of the default layout is some 1,200 lines.
+constexpr uint32_t batchLength = 64;
+constexpr uint32_t batchCount = 32; // a page of the default layout and more
+struct Batch {
+    uint32_t count;
+    QueuedLine entries[batchLength];
+};
+Batch batches[batchCount];
+uint32_t head;        // the batch the run's thread fills
+bool filling = false; // the run's thread holds batches[head]
+uint32_t tail;        // the batch the drawing thread draws
+platform::Semaphore freeBatches = platform::noSemaphore;
+platform::Semaphore fullBatches = platform::noSemaphore;
+platform::Semaphore pageDrawn = platform::noSemaphore;
+platform::ThreadJob job;
+platform::ThreadHandle thread;
+bool running = false;
+
+PageRaster otherRaster;              // the second page raster; the first is pageRaster
+uint8_t* target = pageRaster.pixels; // set only while the drawing thread waits for lines
+bool clearTarget = false;            // the same; the drawing thread clears it before drawing
+
+void drawQueuedLines(void*) {
+    for (;;) {
+        platform::waitSemaphore(fullBatches);
+        const Batch& batch = batches[tail];
+        tail = (tail + 1) % batchCount;
+        if (clearTarget) {
+            std::memset(target, 0, pageBytes);
+            clearTarget = false;
+        }
+        const Entry last = batch.entries[batch.count - 1].kind;
+        for (uint32_t i = 0; i < batch.count; ++i) {
+            const QueuedLine& entry = batch.entries[i];
+            if (entry.kind == Entry::line) drawLineInto(target, entry.line, entry.penX, entry.penY);
+        }
+        platform::postSemaphore(freeBatches);
+        if (last == Entry::pageEnd) platform::postSemaphore(pageDrawn);
+        if (last == Entry::stop) return;
+    }
+}
+
+// A page end or a stop closes its batch and hands it over at once.
+void queueEntry(Entry kind, const ShortString* line) {
+    if (!filling) {
+        platform::waitSemaphore(freeBatches);
+        batches[head].count = 0;
+        filling = true;
+    }
+    Batch& batch = batches[head];
+    QueuedLine& entry = batch.entries[batch.count++];
+    entry.kind = kind;
+    entry.penX = flowState.penX;
+    entry.penY = flowState.penY;
+    if (line != nullptr) entry.line = *line;
+    if (batch.count == batchLength || kind != Entry::line) {
+        head = (head + 1) % batchCount;
+        filling = false;
+        platform::postSemaphore(fullBatches);
+    }
+}
+
+} // namespace
+
+bool startDrawingThread() {
+    if (freeBatches == platform::noSemaphore) {
+        freeBatches = platform::makeSemaphore(batchCount);
+        fullBatches = platform::makeSemaphore(0);
+        pageDrawn = platform::makeSemaphore(0);
+    }
+    if (freeBatches == platform::noSemaphore || fullBatches == platform::noSemaphore ||
+        pageDrawn == platform::noSemaphore)
+        return false;
+    job = {drawQueuedLines, nullptr};
+    running = platform::startThread(&job, &thread);
+    return running;
+}
+
+bool drawingOnThread() {
+    return running;
+}
+
+void queueLine(const ShortString& line) {
+    queueEntry(Entry::line, &line);
+    flowState.penX = penAfterLine(line, flowState.penX);
+}
+
+const uint8_t* finishDrawnPage() {
+    queueEntry(Entry::pageEnd, nullptr);
+    platform::waitSemaphore(pageDrawn);
+    return target;
+}
+
+void turnDrawnPage() {
+    target = target == pageRaster.pixels ? otherRaster.pixels : pageRaster.pixels;
+    clearTarget = true;
+}
+
+void stopDrawingThread() {
+    if (!running) return;
+    queueEntry(Entry::stop, nullptr);
+    platform::joinThread(thread);
+    running = false;
+}
