@@ -44,7 +44,7 @@ void drawQueuedLines(void*) {
         platform::waitSemaphore(fullBatches);
         const Batch& batch = batches[tail];
         tail = (tail + 1) % batchCount;
-        if (clearTarget) {
+        if (clearTarget && batch.entries[0].kind != Entry::stop) { // not when only stopping
             std::memset(target, 0, pageBytes);
             clearTarget = false;
         }

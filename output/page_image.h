@@ -16,9 +16,10 @@ void composePageFileName(int32_t pageNumber, PageFormat format, ShortString& nam
 void composePageFileName(int32_t pageNumber, ShortString& name);
 
 // Writes the page raster as the file of flowState.pageNumber; the first page first creates
-// and enters the output folder. A PNG page is compressed on a second thread while the flow
-// draws the next one, and its file is written at a later call (or by finishPageFiles); every
-// file is written in page order on the run's own thread.
+// and enters the output folder. Files are written in page order on the run's own thread, but
+// not always at once: a PNG page is compressed on a second thread while the flow draws the
+// next ones, and its file is written three pages later; a BMP page drawn by the drawing thread
+// is written at the next call, while the next page is drawn. finishPageFiles writes the rest.
 void writePage();
 // Writes every page file still held back. The run calls it after its last writePage.
 void finishPageFiles();
