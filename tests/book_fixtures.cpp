@@ -1,16 +1,20 @@
 #include "book_fixtures.h"
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <zip.h>
 
 std::string zipArchive(const std::vector<ZipMember>& members) {
-    const char* path = "fixture-under-construction.zip";
-    int error = 0;
-    zip_t* archive = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) throw std::runtime_error("cannot create a zip fixture");
+    // Built in memory, so that tests running side by side never share a file.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* store = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (store == nullptr) throw std::runtime_error("cannot make a zip fixture");
+    zip_source_keep(store); // read back after the archive is closed
+    zip_t* archive = zip_open_from_source(store, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        zip_source_free(store);
+        throw std::runtime_error("cannot create a zip fixture");
+    }
     for (const ZipMember& member : members) {
         zip_source_t* source =
             zip_source_buffer(archive, member.contents.data(), member.contents.size(), 0);
@@ -19,11 +23,18 @@ std::string zipArchive(const std::vector<ZipMember>& members) {
         if (member.stored) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
     if (zip_close(archive) != 0) throw std::runtime_error("cannot write a zip fixture");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::remove(path);
-    return bytes.str();
+    std::string bytes;
+    zip_stat_t stat;
+    if (zip_source_stat(store, &stat) != 0 || zip_source_open(store) != 0) {
+        zip_source_free(store);
+        throw std::runtime_error("cannot read a zip fixture back");
+    }
+    bytes.resize(size_t(stat.size));
+    const zip_int64_t read = zip_source_read(store, bytes.data(), stat.size);
+    zip_source_close(store);
+    zip_source_free(store);
+    if (read != zip_int64_t(stat.size)) throw std::runtime_error("cannot read a zip fixture back");
+    return bytes;
 }
 
 namespace {
