@@ -19,23 +19,6 @@ bool haveTool(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The standard output of a shell command, and whether it exited with 0.
-struct CommandOutput {
-    bool succeeded;
-    std::string text;
-};
-CommandOutput runCommand(const std::string& command) {
-    CommandOutput output{false, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.text.append(buffer, n);
-    output.succeeded = pclose(pipe) == 0;
-    return output;
-}
-
 // A page as red, green, blue bytes, top row first.
 struct RgbPage {
     std::vector<uint8_t> rgb;

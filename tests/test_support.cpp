@@ -5,6 +5,7 @@
 #include "font/strip_font.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -300,4 +301,16 @@ std::string trueTypeStart() {
         file += std::string("\x1A\x2B\x3C\x4D\x00\x00\x3C\x53\x00\x00\x01\x20", 12);
     }
     return file + std::string(4096, '\x00');
+}
+
+CommandOutput runCommand(const std::string& command) {
+    CommandOutput output{false, ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.text.append(buffer, n);
+    output.succeeded = pclose(pipe) == 0;
+    return output;
 }

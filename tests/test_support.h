@@ -88,6 +88,13 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string& directory, const char* binary,
                          const std::vector<std::string>& args);
 
+// What a shell command prints on standard output, and whether it ended with exit status 0.
+struct CommandOutput {
+    bool succeeded;
+    std::string text;
+};
+CommandOutput runCommand(const std::string& command);
+
 // Counts the ink pixels of a page file inside and outside the text area of the default
 // settings: the eight columns' x ranges, y from 5 to 2294.
 void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside);

@@ -437,37 +437,18 @@ TEST_F(WineMatchesLinux, MultiPageRunWritesTheSameFilesByteForByte) {
 
 namespace {
 
-// What a shell command prints on standard output, and whether it ended with exit status 0.
-struct CommandOutput {
-    bool succeeded;
-    std::string text;
-};
-
-CommandOutput commandOutput(const std::string& command) {
-    CommandOutput out{false, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        out.text.append(chunk, got);
-    out.succeeded = pclose(pipe) == 0;
-    return out;
-}
-
 // A JPEG page as independent readers see it: exiftool finds nothing wrong with its Exif and
 // DCF structure, and djpeg decodes it to a 3072 x 2304 colour image.
 void expectValidJpegPage(const std::string& path) {
     const CommandOutput validation =
-        commandOutput("exiftool -validate -warning -a '" + path + "' 2>&1");
+        runCommand("exiftool -validate -warning -a '" + path + "' 2>&1");
     EXPECT_TRUE(validation.succeeded) << validation.text;
     EXPECT_EQ(validation.text.substr(0, validation.text.find(':')).find("Validate"), 0u)
         << validation.text;
     EXPECT_NE(validation.text.find(": OK"), std::string::npos) << validation.text;
     EXPECT_EQ(validation.text.find("Warning"), std::string::npos) << validation.text;
     const std::string image = path + ".ppm";
-    const CommandOutput decoded =
-        commandOutput("djpeg -pnm -outfile '" + image + "' '" + path + "'");
+    const CommandOutput decoded = runCommand("djpeg -pnm -outfile '" + image + "' '" + path + "'");
     EXPECT_TRUE(decoded.succeeded) << path;
     const std::string pixels = readWholeFile(image);
     const std::string header = "P6\n3072 2304\n255\n";
