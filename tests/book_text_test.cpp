@@ -84,6 +84,8 @@ TEST(PlainText, ParagraphsFromLines) {
         {"wrapped, empty lines between, CR", wrapped("\r", "\r", ""), false, wrappedParagraphs},
         {"wrapped, indented first lines", wrapped("\n", "", "    "), false, wrappedParagraphs},
         {"wrapped, a tab before first lines", wrapped("\n", "", "\t"), false, wrappedParagraphs},
+        {"wrapped, empty lines between, after one line longer than any wrap",
+         longLine + "\n\n" + wrapped("\n", "\n", ""), false, longLine + "|" + wrappedParagraphs},
         {"one paragraph a line", "A short one.\nThen a much longer paragraph of words.\nOk.\n",
          false, "A short one.|Then a much longer paragraph of words.|Ok."},
         {"one paragraph a line, scenes parted by empty lines",

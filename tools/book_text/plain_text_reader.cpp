@@ -2,6 +2,7 @@
 
 #include "book_text/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -9,10 +10,14 @@
 
 namespace {
 
-// The longest a hard-wrapped line may be: longer lines are paragraphs typed as one line.
+// The widest a text may be wrapped at: a text whose lines run longer has its paragraphs typed
+// as one line each.
 constexpr size_t widestWrap = 160;
+// The wrap width is the length that this share of the lines does not pass, so that a few long
+// lines (a heading, an address, a table row) do not hide the width the rest are wrapped at.
+constexpr double wrapWidthShare = 0.95;
 // A line inside a hard-wrapped paragraph falls short of the wrap width by at most a word or
-// two, so it reaches this share of the longest line.
+// two, so it reaches this share of the wrap width.
 constexpr double wrappedLineShare = 0.6;
 // The share of the lines inside paragraphs that must look wrapped: in a text whose paragraphs
 // are parted by empty lines, and in one where only indents part them.
@@ -82,10 +87,14 @@ bool startsParagraph(const Line& line, bool indents, size_t leastIndent) {
 // Lines of a paragraph follow one another: lines that are no empty line, and whose next
 // line neither is one nor starts a paragraph by its indent.
 bool isHardWrapped(const std::vector<Line>& lines, bool indents, size_t leastIndent) {
-    size_t longest = 0;
+    std::vector<size_t> lengths;
     for (const Line& line : lines)
-        if (line.length > longest) longest = line.length;
-    if (longest == 0 || longest > widestWrap) return false;
+        if (!line.empty()) lengths.push_back(line.length);
+    if (lengths.empty()) return false;
+    const auto at = lengths.begin() + std::ptrdiff_t(wrapWidthShare * double(lengths.size() - 1));
+    std::nth_element(lengths.begin(), at, lengths.end());
+    const size_t wrapWidth = *at;
+    if (wrapWidth > widestWrap) return false;
     size_t inside = 0, nearFull = 0;
     bool emptyLines = false;
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -94,7 +103,7 @@ bool isHardWrapped(const std::vector<Line>& lines, bool indents, size_t leastInd
             startsParagraph(lines[i + 1], indents, leastIndent))
             continue;
         ++inside;
-        if (double(lines[i].length) >= wrappedLineShare * double(longest)) ++nearFull;
+        if (double(lines[i].length) >= wrappedLineShare * double(wrapWidth)) ++nearFull;
     }
     if (inside == 0) return false;
     // Where neither empty lines nor indents part paragraphs, the lines cannot be joined.
