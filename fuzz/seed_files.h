@@ -1,4 +1,5 @@
-// Writing seed files: <seedFolder>/<target>/<name>, for the seed makers of the fuzz targets.
+// The first inputs of each fuzz target: one file an input, in a folder named after the target
+// inside the folder the seed maker is given.
 #pragma once
 
 #include <fstream>
