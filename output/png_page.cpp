@@ -134,7 +134,7 @@ void writeSlot(PngSlot& slot) {
 
 void packPngRows(const uint8_t* raster, uint8_t* rows) {
     for (int y = 0; y < pageHeight; ++y) {
-        const uint8_t* pixels = raster + size_t(pageHeight - 1 - y) * pageWidth;
+        const uint8_t* pixels = raster + rasterIndex(0, y);
         uint8_t* row = rows + size_t(y) * pngRowBytes;
         row[0] = 0; // filter type none
 #if defined(__SSE2__)
