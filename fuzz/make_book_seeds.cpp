@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
         "<item id=\"a\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
         "<item id=\"b\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
         "<spine><itemref idref=\"b\"/><itemref idref=\"a\"/></spine></package>\n";
-    std::string container = epub[1].contents;
-    container.replace(container.find("OPS/package.opf"), 15, "OPS/package.opf");
+    const std::string& container = epub[1].contents; // names OPS/package.opf already
     writeSeed("epub", "parts",
               container + separator + package + separator +
                   epubWithChapter("<h1>A</h1>").back().contents + separator +
