@@ -117,6 +117,13 @@ bool isBlank(uint8_t c) {
     return c == ' ' || c == '\t';
 }
 
+// The first position from `at` on, up to `last`, that holds no blank; last + 1 when none does.
+int skipBlanks(const ShortString& text, int at, int last) {
+    while (at <= last && isBlank(text.at(at)))
+        ++at;
+    return at;
+}
+
 uint8_t upperCase(uint8_t c) {
     return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c;
 }
@@ -240,18 +247,14 @@ void readValueLine(int lineNumber, const SettingsLine& line, int32_t& errorSum) 
 void readPageFormat(const ShortString& text) {
     settings.pageFormat = PageFormat::bmp;
     settings.jpegQuality = defaultJpegQuality;
-    int first = 1;
-    while (first <= text.length && isBlank(text.at(first)))
-        ++first;
+    const int first = skipBlanks(text, 1, text.length);
     int last = text.length;
     while (last >= first && isBlank(text.at(last)))
         --last;
     int wordEnd = first;
     while (wordEnd <= last && !isBlank(text.at(wordEnd)))
         ++wordEnd;
-    int restStart = wordEnd;
-    while (restStart <= last && isBlank(text.at(restStart)))
-        ++restStart;
+    const int restStart = skipBlanks(text, wordEnd, last);
     const bool nothingMore = restStart > last;
     const int wordLast = wordEnd - 1;
     if (sameWord(text, first, wordLast, "BMP") || sameWord(text, first, wordLast, "PNG")) {
@@ -275,9 +278,7 @@ void readPageFormat(const ShortString& text) {
 // that does not begin like a number (empty, or a note) leaves 8.
 void readColumnsPerPage(const ShortString& text) {
     settings.columnsPerPage = columnCount;
-    int first = 1;
-    while (first <= text.length && isBlank(text.at(first)))
-        ++first;
+    const int first = skipBlanks(text, 1, text.length);
     if (first > text.length) return;
     const uint8_t c = text.at(first);
     const bool numberLike = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$' || c == '%';
