@@ -1,13 +1,13 @@
 #include "output/bmp_page.h"
 
 #include "app/records.h"
+#include "output/page_image.h"
 
 static void writeField(BlockFile& file, uint32_t value, uint32_t size) {
     uint8_t bytes[4];
     for (uint32_t i = 0; i < size; ++i)
         bytes[i] = uint8_t(value >> (8 * i));
-    writeBlock(file, bytes, size);
-    checkIo();
+    writeChecked(file, bytes, size);
 }
 
 static void writePaletteEntry(BlockFile& file, const uint8_t (&colour)[3]) {
@@ -36,8 +36,7 @@ void writeBmpPixels(BlockFile& file, const uint8_t* pixels) {
     writePaletteEntry(file, settings.backgroundColour);
     writePaletteEntry(file, settings.textColour);
     seekTo(file, int32_t(pixelBlockOffset)); // palette entries 2 to 255 stay zero
-    writeBlock(file, pixels, pageBytes);
-    checkIo();
+    writeChecked(file, pixels, pageBytes);
 }
 
 void writeBmpPage(BlockFile& file) {

@@ -5,6 +5,7 @@
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
 #include "output/exif_fields.h"
+#include "output/page_image.h"
 
 #include <cstddef>
 #include <cstdio> // jpeglib.h needs FILE
@@ -56,22 +57,18 @@ struct Ycc {
 
 void onEncoderMessage(j_common_ptr, int) {} // warnings and traces: none are shown
 
-void writeOut(const uint8_t* bytes, uint32_t count) {
-    writeBlock(*pageFile, bytes, count);
-    checkIo();
-}
-
 void startPageOutput(j_compress_ptr) {
     pageDestination.next_output_byte = outputBuffer;
     pageDestination.free_in_buffer = outputChunk;
 }
 boolean flushPageOutput(j_compress_ptr) {
-    writeOut(outputBuffer, outputChunk); // the whole buffer, whatever free_in_buffer says
+    // The whole buffer, whatever free_in_buffer says.
+    writeChecked(*pageFile, outputBuffer, outputChunk);
     startPageOutput(nullptr);
     return TRUE;
 }
 void endPageOutput(j_compress_ptr) {
-    writeOut(outputBuffer, uint32_t(outputChunk - pageDestination.free_in_buffer));
+    writeChecked(*pageFile, outputBuffer, uint32_t(outputChunk - pageDestination.free_in_buffer));
 }
 
 void startThumbnailOutput(j_compress_ptr) {

@@ -39,6 +39,11 @@ void composePageFileName(int32_t pageNumber, ShortString& name) {
     composePageFileName(pageNumber, settings.pageFormat, name);
 }
 
+void writeChecked(BlockFile& file, const void* bytes, uint32_t count) {
+    writeBlock(file, bytes, count);
+    checkIo();
+}
+
 void writePageFile(int32_t pageNumber, void (*writeContents)(BlockFile& file)) {
     ShortString name;
     composePageFileName(pageNumber, name);

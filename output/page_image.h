@@ -24,6 +24,9 @@ void writePage();
 // Writes every page file still held back. The run calls it after its last writePage.
 void finishPageFiles();
 
+// Writes `count` bytes to `file` through the file layer and checks the write at once.
+void writeChecked(BlockFile& file, const void* bytes, uint32_t count);
+
 // Creates the file of page `pageNumber` in the run's format, has `writeContents` fill it and
 // closes it, checking each step.
 void writePageFile(int32_t pageNumber, void (*writeContents)(BlockFile& file));

@@ -69,11 +69,6 @@ void putBigEndian(uint8_t* at, uint32_t value) {
     at[3] = uint8_t(value);
 }
 
-void writeChecked(BlockFile& file, const void* bytes, uint32_t count) {
-    writeBlock(file, bytes, count);
-    checkIo();
-}
-
 // One chunk: its length and type, its data, then the CRC of type and data.
 void writeChunk(BlockFile& file, const char (&type)[5], const uint8_t* data, uint32_t length) {
     uint8_t head[8];
