@@ -30,7 +30,7 @@ struct PngSlot {
     int32_t pageNumber; // 0 while the slot is free
     uint8_t palette[6];
     uint8_t rows[imageDataBytes];
-    // More than the bound libdeflate gives for the image data (checked before each use).
+    // More than libdeflate's bound for the image data (checked when the compressor is made).
     uint8_t stream[imageDataBytes + imageDataBytes / 8 + 4096];
     uint32_t streamLength;
     libdeflate_compressor* compressor; // made once for the run
@@ -158,10 +158,12 @@ void packPngRows(const uint8_t* raster, uint8_t* rows) {
 void startPngPage(int32_t pageNumber) {
     PngSlot& slot = slots[pageNumber % slotCount];
     writeSlot(slot);
-    if (slot.compressor == nullptr) slot.compressor = libdeflate_alloc_compressor(compressionLevel);
-    if (slot.compressor == nullptr ||
-        libdeflate_zlib_compress_bound(slot.compressor, imageDataBytes) > sizeof slot.stream)
-        failCompression();
+    if (slot.compressor == nullptr) {
+        slot.compressor = libdeflate_alloc_compressor(compressionLevel);
+        if (slot.compressor == nullptr ||
+            libdeflate_zlib_compress_bound(slot.compressor, imageDataBytes) > sizeof slot.stream)
+            failCompression();
+    }
     const uint8_t palette[6] = {
         settings.backgroundColour[2], settings.backgroundColour[1], settings.backgroundColour[0],
         settings.textColour[2],       settings.textColour[1],       settings.textColour[0],
