@@ -20,10 +20,9 @@ void composeFolderName(int32_t folderNumber, char (&name)[9]) {
     name[at] = '\0';
 }
 
-// Why the last creation failed that did not fail on a name already taken; empty when none did.
-static ReportText otherFailure;
-
-[[noreturn]] static void failNoFreeFolder(int32_t code) {
+// `otherFailure`: why the last creation failed that did not fail on a name already taken;
+// empty when none did.
+[[noreturn]] static void failNoFreeFolder(int32_t code, ReportText& otherFailure) {
     ReportText detail;
     if (otherFailure.length == 0) {
         detail.text("no free output folder from \"100_PANA\" to \"998_PANA\" could be made");
@@ -38,7 +37,7 @@ void enterOutputFolder() {
     char name[9];
     int32_t folderNumber = firstFolderNumber;
     int32_t outcome;
-    otherFailure.length = 0;
+    ReportText otherFailure;
     do {
         composeFolderName(folderNumber, name);
         makeDirectory(name);
@@ -49,7 +48,7 @@ void enterOutputFolder() {
         }
         ++folderNumber;
     } while (outcome != 0 && folderNumber != endFolderNumber);
-    if (outcome != 0) failNoFreeFolder(outcome);
+    if (outcome != 0) failNoFreeFolder(outcome, otherFailure);
     changeDirectory(name);
     checkIo();
 }
