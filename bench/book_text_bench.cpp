@@ -24,7 +24,7 @@ namespace {
 
 constexpr size_t bookBytes = size_t(5) << 20;
 
-std::string utf8Paragraphs(std::vector<std::string>& paragraphs) {
+std::vector<std::string> utf8Paragraphs() {
     std::string windows = benchText(bookBytes); // about 1.5 bytes of UTF-8 per byte
     iconv_t convert = iconv_open("UTF-8", "WINDOWS-1251");
     std::string out(windows.size() * 2, '\0');
@@ -34,6 +34,7 @@ std::string utf8Paragraphs(std::vector<std::string>& paragraphs) {
     iconv(convert, &in, &inLeft, &to, &toLeft);
     iconv_close(convert);
     out.resize(out.size() - toLeft);
+    std::vector<std::string> paragraphs;
     size_t start = 0, total = 0;
     while (total < bookBytes) {
         const size_t end = out.find("\r\n", start);
@@ -42,7 +43,7 @@ std::string utf8Paragraphs(std::vector<std::string>& paragraphs) {
         total += end - start + 2;
         start = end + 2;
     }
-    return out;
+    return paragraphs;
 }
 
 size_t characters(const std::string& text, size_t from, size_t to) {
@@ -214,8 +215,7 @@ int main(int argc, char** argv) {
         std::string(base != nullptr ? base : "/tmp") + "/veltrana-book-bench.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) return 1;
 
-    std::vector<std::string> paragraphs;
-    utf8Paragraphs(paragraphs);
+    const std::vector<std::string> paragraphs = utf8Paragraphs();
     writeFile("book.txt", plainBook(paragraphs));
     writeFile("book.fb2", fb2Book(paragraphs));
     writeFile("book.epub", zipArchive(epubMembers(epubChapters(paragraphs))));
