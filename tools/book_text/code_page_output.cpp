@@ -66,8 +66,8 @@ const struct {
 
 bool isInvisible(char32_t c) {
     return c == 0x00AD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) ||
-           c == 0xFEFF || (c >= 0x0300 && c <= 0x036F) || c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
-           c == 0x034F || (c >= 0xFE00 && c <= 0xFE0F);
+           c == 0xFEFF || (c >= 0x0300 && c <= 0x036F) || isControlCharacter(c) || c == 0x034F ||
+           (c >= 0xFE00 && c <= 0xFE0F);
 }
 
 bool isSpace(char32_t c) {
