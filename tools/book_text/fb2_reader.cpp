@@ -6,9 +6,6 @@
 
 namespace {
 
-// Where the root element must start for the content to count as a FictionBook.
-constexpr size_t fb2SniffBytes = 4096;
-
 void gatherInline(const xmlNode* node, ParagraphBuilder& out);
 
 void gatherChildrenInline(const xmlNode* node, ParagraphBuilder& out) {
