@@ -1,5 +1,6 @@
 #include "book_text/fb2_reader.h"
 
+#include "book_text/utf8.h"
 #include "book_text/xml_handling.h"
 
 #include <cstring>
@@ -74,7 +75,7 @@ void gatherBlock(const xmlNode* node, ParagraphBuilder& out) {
 
 bool looksLikeFb2(const std::string& bytes) {
     const std::string start = bytes.substr(0, fb2SniffBytes);
-    size_t i = start.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    size_t i = byteOrderMarkLength(start);
     while (i < start.size() && std::strchr(" \t\r\n", start[i]) != nullptr)
         ++i;
     return i < start.size() && start[i] == '<' &&

@@ -139,7 +139,7 @@ std::string plainTextAsUtf8(const std::string& bytes, const std::string& encodin
                               "); name its encoding with --from");
         text = bytes;
     }
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    text.erase(0, byteOrderMarkLength(text));
     if (text.find('\0') != std::string::npos)
         throw BookProblem("not a text: it holds NUL characters");
     return text;
