@@ -2,15 +2,13 @@
 
 #include "book_text/epub_reader.h"
 #include "book_text/fb2_reader.h"
+#include "book_text/utf8.h"
 #include "book_text/zip_access.h"
 
 namespace {
 
-constexpr size_t fb2MemberSniff = 4096;
-
 bool isXmlDocument(const std::string& bytes) {
-    const size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    return bytes.compare(start, 5, "<?xml") == 0;
+    return bytes.compare(byteOrderMarkLength(bytes), 5, "<?xml") == 0;
 }
 
 BookText readArchive(const std::string& bytes, BookKind& kind) {
@@ -21,7 +19,7 @@ BookText readArchive(const std::string& bytes, BookKind& kind) {
     }
     for (const std::string& name : archive.names()) {
         if (name.empty() || name.back() == '/') continue;
-        if (!looksLikeFb2(archive.readStart(name, fb2MemberSniff))) continue;
+        if (!looksLikeFb2(archive.readStart(name, fb2SniffBytes))) continue;
         kind = BookKind::zippedFb2;
         return readFb2(archive.read(name), "\"" + name + "\"");
     }

@@ -66,8 +66,8 @@ const struct {
 
 bool isInvisible(char32_t c) {
     return c == 0x00AD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) ||
-           c == 0xFEFF || (c >= 0x0300 && c <= 0x036F) || c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
-           c == 0x034F || (c >= 0xFE00 && c <= 0xFE0F);
+           c == 0xFEFF || (c >= 0x0300 && c <= 0x036F) || isControlCharacter(c) || c == 0x034F ||
+           (c >= 0xFE00 && c <= 0xFE0F);
 }
 
 bool isSpace(char32_t c) {
@@ -76,10 +76,12 @@ bool isSpace(char32_t c) {
 
 class Encoder {
   public:
+    // An invisible character is removed even where the code page holds it, so it gets no byte.
     explicit Encoder(const std::string& codePage) : codePage_(codePage) {
-        for (int b = 32; b <= 255; ++b) {
-            const char32_t c = codePageMap.characterOf[b - 32];
-            if (c != 0 && c < 0x10000 && byteOf_[c] == 0) byteOf_[c] = uint8_t(b);
+        for (int b = firstCellCode; b <= 255; ++b) {
+            const char32_t c = codePageMap.characterOf[b - firstCellCode];
+            if (c != 0 && c < 0x10000 && !isInvisible(c) && byteOf_[c] == 0)
+                byteOf_[c] = uint8_t(b);
         }
         byteOf_[0x20] = 0x20;
     }
@@ -87,7 +89,7 @@ class Encoder {
     // The bytes for one character, or false when it is written otherwise (`out` then holds
     // the replacement, empty when the character is removed).
     bool encode(char32_t c, std::string& out) {
-        if (c < 0x10000 && byteOf_[c] != 0 && !isInvisible(c)) {
+        if (c < 0x10000 && byteOf_[c] != 0) {
             out.assign(1, char(byteOf_[c]));
             return true;
         }
@@ -181,7 +183,7 @@ std::string characterName(char32_t c) {
 std::string shownAsUtf8(const std::string& bytes) {
     std::string shown;
     for (const char b : bytes) {
-        const char32_t c = codePageMap.characterOf[uint8_t(b) - 32];
+        const char32_t c = codePageMap.characterOf[uint8_t(b) - firstCellCode];
         appendUtf8(shown, uint8_t(b) < 128 || c == 0 ? char32_t(uint8_t(b)) : c);
     }
     return shown;

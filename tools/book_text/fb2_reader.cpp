@@ -1,13 +1,11 @@
 #include "book_text/fb2_reader.h"
 
+#include "book_text/utf8.h"
 #include "book_text/xml_handling.h"
 
 #include <cstring>
 
 namespace {
-
-// Where the root element must start for the content to count as a FictionBook.
-constexpr size_t fb2SniffBytes = 4096;
 
 void gatherInline(const xmlNode* node, ParagraphBuilder& out);
 
@@ -77,7 +75,7 @@ void gatherBlock(const xmlNode* node, ParagraphBuilder& out) {
 
 bool looksLikeFb2(const std::string& bytes) {
     const std::string start = bytes.substr(0, fb2SniffBytes);
-    size_t i = start.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    size_t i = byteOrderMarkLength(start);
     while (i < start.size() && std::strchr(" \t\r\n", start[i]) != nullptr)
         ++i;
     return i < start.size() && start[i] == '<' &&

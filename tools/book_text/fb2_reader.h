@@ -6,8 +6,12 @@
 
 #include "book_text/book_text.h"
 
+#include <cstddef>
 #include <string>
 
 BookText readFb2(const std::string& bytes, const std::string& what);
-// The document looks like a FictionBook (its root element starts within the first bytes).
+// Where the root element must start for the content to count as a FictionBook.
+constexpr size_t fb2SniffBytes = 4096;
+// The document looks like a FictionBook (its root element starts within the first
+// fb2SniffBytes).
 bool looksLikeFb2(const std::string& bytes);

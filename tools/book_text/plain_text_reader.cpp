@@ -80,8 +80,10 @@ std::vector<Line> splitLines(const std::string& text) {
     return lines;
 }
 
-bool startsParagraph(const Line& line, bool indents, size_t leastIndent) {
-    return indents && line.indent > leastIndent;
+// For a line that is no empty line: where no line is indented deeper than the least indent,
+// none starts a paragraph this way.
+bool startsParagraph(const Line& line, size_t leastIndent) {
+    return line.indent > leastIndent;
 }
 
 // Lines of a paragraph follow one another: lines that are no empty line, and whose next
@@ -99,8 +101,7 @@ bool isHardWrapped(const std::vector<Line>& lines, bool indents, size_t leastInd
     bool emptyLines = false;
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         emptyLines = emptyLines || (lines[i].empty() && i > 0 && !lines[i - 1].empty());
-        if (lines[i].empty() || lines[i + 1].empty() ||
-            startsParagraph(lines[i + 1], indents, leastIndent))
+        if (lines[i].empty() || lines[i + 1].empty() || startsParagraph(lines[i + 1], leastIndent))
             continue;
         ++inside;
         if (double(lines[i].length) >= wrappedLineShare * double(wrapWidth)) ++nearFull;
@@ -138,7 +139,7 @@ std::string plainTextAsUtf8(const std::string& bytes, const std::string& encodin
                               "); name its encoding with --from");
         text = bytes;
     }
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    text.erase(0, byteOrderMarkLength(text));
     if (text.find('\0') != std::string::npos)
         throw BookProblem("not a text: it holds NUL characters");
     return text;
@@ -161,7 +162,7 @@ void gatherParagraphs(const std::vector<Line>& lines, bool keepLines, ParagraphB
     const bool indents = beginsWithIndents(lines, leastIndent);
     const bool wrapped = isHardWrapped(lines, indents, leastIndent);
     for (const Line& line : lines) {
-        if (!wrapped || line.empty() || startsParagraph(line, indents, leastIndent)) builder.end();
+        if (!wrapped || line.empty() || startsParagraph(line, leastIndent)) builder.end();
         builder.blank();
         builder.text(line.text.data(), line.text.size());
     }

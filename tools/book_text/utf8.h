@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+// 3 when the text starts with UTF-8's byte order mark, else 0.
+inline size_t byteOrderMarkLength(std::string_view text) {
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
 inline bool isSpaceByte(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
