@@ -5,7 +5,6 @@
 #include "fileio/platform.h"
 
 #include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -34,11 +33,8 @@ TerminalRun runOnTerminal(const std::string& directory) {
         execl(VELTRANA_BINARY, VELTRANA_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
-    TerminalRun run{-1, readUntilClosed(terminal)};
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    const std::string output = readUntilClosed(terminal);
+    return {exitCodeOf(child), output};
 }
 
 const std::string erase = "\r\033[K";

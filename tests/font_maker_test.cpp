@@ -239,12 +239,7 @@ TEST(CodePageMapping, RefusesUnknownAndMultibyteCodePages) {
 TEST(CodePageMapping, WindowsTableAgreesWithTheLinuxBuild) {
     for (int i = 0; i < windowsCodePageCount; ++i) {
         const WindowsCodePage& page = windowsCodePages[i];
-        std::vector<std::string> names;
-        for (const char* at = page.names; *at != '\0';) {
-            const size_t length = std::strcspn(at, " ");
-            names.emplace_back(at, length);
-            at += length + (at[length] == ' ' ? 1 : 0);
-        }
+        const std::vector<std::string> names = codePageNames(page);
         SCOPED_TRACE(names[0]);
         ASSERT_EQ(mapCodePage(names[0].c_str()), "");
         const CodePageMap first = codePageMap;

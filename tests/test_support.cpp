@@ -200,6 +200,12 @@ std::string readUntilClosed(int fd) {
     return text;
 }
 
+int exitCodeOf(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t), uint64_t argument) {
     const char* wrapper = std::getenv("VELTRANA_TEST_WRAPPER");
     const char* binary = binaryUnderTest();
@@ -220,9 +226,7 @@ RunResult runConverter(const std::string& directory, void (*inChild)(uint64_t), 
     }
     close(errorPipe[1]);
     const std::string errors = readUntilClosed(errorPipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), errors};
+    return {exitCodeOf(child), errors};
 }
 
 ProgramResult runProgram(const std::string& directory, const char* binary,
@@ -248,9 +252,7 @@ ProgramResult runProgram(const std::string& directory, const char* binary,
     ProgramResult result{};
     result.standardOutput = readUntilClosed(outPipe[0]);
     result.standardError = readUntilClosed(errPipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitCode = exitCodeOf(child);
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 std::string readWholeFile(const std::string& path);
@@ -77,6 +78,9 @@ bool reportGoesToStandardError();
 // Everything read from `fd` until its end (or an error, as a pseudo-terminal gives once its
 // program has ended); then `fd` is closed.
 std::string readUntilClosed(int fd);
+
+// Waits for the child to end: its exit status, or 128 plus the signal that ended it.
+int exitCodeOf(pid_t child);
 
 struct ProgramResult {
     int exitCode;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -542,10 +541,8 @@ TEST_F(WineFontMaker, WritesTheSameStripFontAsTheLinuxBuild) {
         {"-s", "16", "-r", "mono-autohint", "-c", "cp1252", dejaVuSans},
     };
     // Every code page the Windows build knows, by its first name.
-    for (int i = 0; i < windowsCodePageCount; ++i) {
-        const char* names = windowsCodePages[i].names;
-        runs.push_back({"-c", std::string(names, std::strcspn(names, " ")), dejaVuSans});
-    }
+    for (int i = 0; i < windowsCodePageCount; ++i)
+        runs.push_back({"-c", codePageNames(windowsCodePages[i]).front(), dejaVuSans});
     int count = 0;
     for (const std::vector<std::string>& args : runs) {
         std::string shown;

@@ -56,21 +56,27 @@ const int windowsCodePageCount = int(sizeof windowsCodePages / sizeof windowsCod
 
 namespace {
 
-bool sameName(const char* given, const char* known, size_t length) {
-    for (size_t i = 0; i < length; ++i)
+bool sameName(const char* given, const std::string& known) {
+    for (size_t i = 0; i < known.size(); ++i)
         if (std::toupper((unsigned char)given[i]) != known[i]) return false;
-    return given[length] == '\0';
+    return given[known.size()] == '\0';
 }
 
 } // namespace
 
+std::vector<std::string> codePageNames(const WindowsCodePage& page) {
+    std::vector<std::string> names;
+    for (const char* at = page.names; *at != '\0';) {
+        const size_t length = std::strcspn(at, " ");
+        names.emplace_back(at, length);
+        at += length + (at[length] == ' ' ? 1 : 0);
+    }
+    return names;
+}
+
 const WindowsCodePage* findWindowsCodePage(const char* name) {
     for (const WindowsCodePage& page : windowsCodePages)
-        for (const char* at = page.names; *at != '\0';) {
-            const size_t length = std::strcspn(at, " ");
-            if (sameName(name, at, length)) return &page;
-            at += length;
-            if (*at == ' ') ++at;
-        }
+        for (const std::string& known : codePageNames(page))
+            if (sameName(name, known)) return &page;
     return nullptr;
 }

@@ -4,6 +4,9 @@
 // that both builds make the same strip font from the same options.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct ByteCharacter {
     unsigned char byte; // 0 ends a list
     char32_t character; // 0 for none
@@ -17,6 +20,9 @@ struct WindowsCodePage {
 
 extern const WindowsCodePage windowsCodePages[];
 extern const int windowsCodePageCount;
+
+// The page's names, the first one first.
+std::vector<std::string> codePageNames(const WindowsCodePage& page);
 
 // The code page of that name, letters in either case, or nullptr.
 const WindowsCodePage* findWindowsCodePage(const char* name);

@@ -1,7 +1,6 @@
 #include "font_maker/code_page.h"
 #include "font_maker/code_page_numbers.h"
 
-#include <cstring>
 #include <windows.h>
 
 CodePageMap codePageMap;
@@ -10,10 +9,8 @@ namespace {
 
 std::string knownNames() {
     std::string names;
-    for (int i = 0; i < windowsCodePageCount; ++i) {
-        const char* first = windowsCodePages[i].names;
-        names += (i == 0 ? "" : ", ") + std::string(first, std::strcspn(first, " "));
-    }
+    for (int i = 0; i < windowsCodePageCount; ++i)
+        names += (i == 0 ? "" : ", ") + codePageNames(windowsCodePages[i]).front();
     return names;
 }
 

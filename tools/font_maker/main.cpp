@@ -20,11 +20,11 @@ void reportMade(const MakerOptions& options) {
         total += cell.width;
         if (cell.width > widest) widest = cell.width;
     }
+    const int height = stripHeight(inkExtent());
     std::printf("%s: %d cells, %d pixels high with the marker row, %d pixels wide (widest %d)\n",
-                options.outputPath.c_str(), cellCount, stripHeight(inkExtent()), total, widest);
+                options.outputPath.c_str(), cellCount, height, total, widest);
     // A line takes the glyph rows; a smaller spacing lets the next line erase descenders.
-    std::printf("line spacing for this font: %d (line 4 of veltrana.ini)\n",
-                stripHeight(inkExtent()) - 1);
+    std::printf("line spacing for this font: %d (line 4 of veltrana.ini)\n", height - 1);
 }
 
 } // namespace
