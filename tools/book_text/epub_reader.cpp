@@ -2,7 +2,6 @@
 
 #include "book_text/xml_handling.h"
 
-#include <cstring>
 #include <map>
 
 namespace {
