@@ -7,6 +7,7 @@
 #include "font_maker/atomic_write.h"
 #include "font_maker/code_page.h"
 #include "font_maker/code_page_numbers.h"
+#include "font_maker/letters.h"
 #include "font_maker/strip_image.h"
 
 #include <cstring>
@@ -262,4 +263,22 @@ TEST(CodePageMapping, WindowsTableAgreesWithTheLinuxBuild) {
     EXPECT_EQ(findWindowsCodePage("WINDOWS-125"), nullptr);
     EXPECT_EQ(findWindowsCodePage("WINDOWS-12510"), nullptr);
     EXPECT_EQ(findWindowsCodePage(""), nullptr);
+}
+
+// The letters whose marks the font maker keeps apart: the letter categories, none of the
+// symbols, digits, punctuation or combining marks.
+TEST(FontMakerLetters, KnowsLettersFromOtherCharacters) {
+    // Latin with ª µ ß ı ƒ ǅ and the modifier letter ˆ, Greek, Cyrillic with ї, Hebrew,
+    // Arabic, Thai, an Arabic presentation form.
+    const std::u32string letters = U"AZaz\u00AA\u00B5\u00DF\u00FF\u0131\u0192\u01C5\u02C6"
+                                   U"\u03A9\u0401\u0457\u044F\u05D0\u0627\u0E01\uFEFC";
+    // Space, ASCII punctuation and digits, ¤ © ° × ÷, a combining acute, an Arabic digit,
+    // № ™ € █, the replacement character.
+    const std::u32string others = U" %09@[`{\u007F\u00A4\u00A9\u00B0\u00D7\u00F7\u0301\u0660"
+                                  U"\u2116\u2122\u20AC\u2588\uFFFD";
+    for (char32_t letter : letters)
+        EXPECT_TRUE(isLetter(letter)) << std::hex << unsigned(letter);
+    EXPECT_FALSE(isLetter(0));
+    for (char32_t other : others)
+        EXPECT_FALSE(isLetter(other)) << std::hex << unsigned(other);
 }

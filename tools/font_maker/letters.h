@@ -2,5 +2,7 @@
 #pragma once
 
 // True for a character of a letter category of Unicode (upper and lower case, title case,
-// modifier and other letters) up to U+FFFF; false for digits, punctuation, symbols and marks.
+// modifier and other letters) in the blocks that single-byte code pages draw from, U+0000 to
+// U+2FFF and U+FB00 to U+FFFF; false for digits, punctuation, symbols and marks, and for
+// characters beyond those blocks.
 bool isLetter(char32_t character);
