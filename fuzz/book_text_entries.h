@@ -10,7 +10,7 @@
 #include "book_text/plain_text_reader.h"
 #include "book_text/utf8.h"
 #include "book_text/zip_access.h"
-#include "font_maker/code_page.h"
+#include "common/code_page.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,10 +31,11 @@ namespace bookfuzzing {
 inline void checkBook(const BookText& book) {
     for (const Paragraph& paragraph : book.paragraphs)
         if (firstInvalidUtf8(paragraph.text) != std::string::npos) fail("a paragraph is no UTF-8");
-    static const bool mapped = mapCodePage("WINDOWS-1251").empty();
+    static CodePageMap map;
+    static const bool mapped = mapCodePage("WINDOWS-1251", map).empty();
     if (!mapped) fail("no Windows-1251");
     OutputSummary summary;
-    const std::string text = encodeBook(book, "WINDOWS-1251", summary);
+    const std::string text = encodeBook(book, "WINDOWS-1251", map, summary);
     size_t lines = 0, start = 0;
     bool previousEmpty = true;
     while (start < text.size()) {

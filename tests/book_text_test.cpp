@@ -7,7 +7,7 @@
 #include "book_text/book_kind.h"
 #include "book_text/code_page_output.h"
 #include "book_text/epub_reader.h"
-#include "font_maker/code_page.h"
+#include "common/code_page.h"
 
 namespace {
 
@@ -263,17 +263,18 @@ TEST_F(HostileBooks, MemberNamesAreNeverPaths) {
 namespace {
 
 struct Encoded {
+    CodePageMap map;
     std::string bytes;
     OutputSummary summary;
 };
 
 Encoded encode(const std::vector<std::string>& paragraphs, const char* codePage) {
-    EXPECT_EQ(mapCodePage(codePage), "");
+    Encoded out;
+    EXPECT_EQ(mapCodePage(codePage, out.map), "");
     BookText book;
     for (const std::string& text : paragraphs)
         book.paragraphs.push_back({text, false});
-    Encoded out;
-    out.bytes = encodeBook(book, codePage, out.summary);
+    out.bytes = encodeBook(book, codePage, out.map, out.summary);
     return out;
 }
 
@@ -318,9 +319,10 @@ TEST(CodePageOutput, LinesEmptyLinesAndTheSummary) {
     // No empty line at the start, none twice, none for a paragraph of removed characters.
     EXPECT_EQ(out.bytes, "- One\r\n\r\nTwo ??\r\n\r\n->\r\n\r\n");
     EXPECT_EQ(out.summary.paragraphs, 3u);
-    EXPECT_EQ(summaryLine(out.summary, "ISO-8859-1"),
+    EXPECT_EQ(summaryLine(out.summary, "ISO-8859-1", out.map),
               "6 characters are not in ISO-8859-1: 4 replaced (2 by \"?\"), 2 removed (2 soft "
               "hyphens); first U+2014 \"\u2014\" as \"-\", U+00AD (soft hyphen) removed, U+4E2D "
               "\"\u4E2D\" as \"?\", U+2192 \"\u2192\" as \"->\"");
-    EXPECT_EQ(summaryLine(encode({"plain"}, "ISO-8859-1").summary, "ISO-8859-1"), "");
+    const Encoded plain = encode({"plain"}, "ISO-8859-1");
+    EXPECT_EQ(summaryLine(plain.summary, "ISO-8859-1", plain.map), "");
 }
