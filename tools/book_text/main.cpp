@@ -4,6 +4,7 @@
 #include "book_text/command_line.h"
 #include "common/atomic_write.h"
 #include "common/code_page.h"
+#include "common/same_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,6 +50,9 @@ int convert(const TextOptions& options) {
     CodePageMap map;
     std::string problem = mapCodePage(options.codePage.c_str(), map);
     if (!problem.empty()) return fail(problem);
+    // Writing the text would replace the book it is read from.
+    if (isSameFile(options.bookPath, options.outputPath))
+        return fail(options.bookPath + ": it is the output file too; name another with --output");
     std::string bytes;
     if (!readWholeBook(options.bookPath, bytes, problem))
         return fail(options.bookPath + ": " + problem);
