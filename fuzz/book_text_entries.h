@@ -4,6 +4,7 @@
 // check aborts.
 #pragma once
 
+#include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/epub_reader.h"
 #include "book_text/fb2_reader.h"
@@ -70,6 +71,8 @@ inline void readPlainTextFromBytes(const uint8_t* data, size_t size) {
 }
 
 inline void readFb2FromBytes(const uint8_t* data, size_t size) {
+    static const bool registered = registerCodePageEncodings().empty();
+    if (!registered) fail("no encoding handlers");
     try {
         checkBook(readFb2(std::string(reinterpret_cast<const char*>(data), size), "the book"));
     } catch (const BookProblem&) {
@@ -115,6 +118,8 @@ inline std::string packedEpub(const std::string& parts) {
 inline void readEpubFromBytes(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string bytes = looksLikeZip(input) ? input : packedEpub(input);
+    static const bool registered = registerCodePageEncodings().empty();
+    if (!registered) fail("no encoding handlers");
     try {
         ZipArchive archive(bytes);
         checkBook(readEpub(archive));

@@ -1,5 +1,6 @@
 // veltrana-text: writes the text of a book (plain text, FB2, EPUB) as veltrana reads it.
 #include "book_text/book_kind.h"
+#include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/command_line.h"
 #include "common/atomic_write.h"
@@ -49,6 +50,8 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
 int convert(const TextOptions& options) {
     CodePageMap map;
     std::string problem = mapCodePage(options.codePage.c_str(), map);
+    if (!problem.empty()) return fail(problem);
+    problem = registerCodePageEncodings();
     if (!problem.empty()) return fail(problem);
     // Writing the text would replace the book it is read from.
     if (isSameFile(options.bookPath, options.outputPath))
