@@ -3,8 +3,8 @@
 // both counted by this file's own flood fill; every other cell is what plain hinting draws.
 #include "test_support.h"
 
+#include "common/code_page.h"
 #include "font/strip_font.h"
-#include "font_maker/code_page.h"
 #include "font_maker/letters.h"
 
 #include <ft2build.h>
@@ -239,6 +239,8 @@ class FontMakerMarks : public InTempDir, public ::testing::WithParamInterface<Te
                          << " gives it)";
     }
 
+    CodePageMap characters;
+
     // Makes the strip font, reads it back and maps the code page for its characters.
     bool make(const char* codePage, int size, Strip& strip, std::string& output,
               const char* mode = "mono") {
@@ -247,7 +249,7 @@ class FontMakerMarks : public InTempDir, public ::testing::WithParamInterface<Te
                                                codePage, "-o", "f.mzf", GetParam().path});
         EXPECT_EQ(made.exitCode, 0) << made.standardError;
         output = made.standardOutput;
-        EXPECT_EQ(mapCodePage(codePage), "");
+        EXPECT_EQ(mapCodePage(codePage, characters), "");
         const bool read = readStrip(readWholeFile("f.mzf"), strip);
         EXPECT_TRUE(read) << "f.mzf is no strip font";
         return made.exitCode == 0 && read;
@@ -272,7 +274,7 @@ TEST_P(FontMakerMarks, EveryLetterHasAsManyPartsAsItsGlyphDrawnLarge) {
                 std::string output;
                 ASSERT_TRUE(make(codePage, size, strip, output, mode));
                 for (int byte = firstCellCode; byte <= 255; ++byte) {
-                    const char32_t character = codePageMap.characterOf[byte - firstCellCode];
+                    const char32_t character = characters.characterOf[byte - firstCellCode];
                     if (character == 0 || !isLetter(character)) continue;
                     const int expected = largeParts(font.face, size, character);
                     const int parts = partsOf(strip.cell(byte));
@@ -304,7 +306,7 @@ TEST_P(FontMakerMarks, CellsWhoseMarksAreApartStayAsPlainHintingDrawsThem) {
             int highest = -1000, lowest = 1000;
             for (int byte = firstCellCode; byte <= 255; ++byte) {
                 plain.push_back(
-                    plainCell(font.face, size, codePageMap.characterOf[byte - firstCellCode]));
+                    plainCell(font.face, size, characters.characterOf[byte - firstCellCode]));
                 for (const auto& [height, column] : plain.back().ink) {
                     highest = std::max(highest, height);
                     lowest = std::min(lowest, height);
@@ -319,7 +321,7 @@ TEST_P(FontMakerMarks, CellsWhoseMarksAreApartStayAsPlainHintingDrawsThem) {
             const std::vector<int> keptApart = keptApartIn(output);
             for (int byte = firstCellCode; byte <= 255; ++byte) {
                 const PlainCell& expected = plain[size_t(byte - firstCellCode)];
-                const char32_t character = codePageMap.characterOf[byte - firstCellCode];
+                const char32_t character = characters.characterOf[byte - firstCellCode];
                 SCOPED_TRACE("byte " + std::to_string(byte));
                 ASSERT_EQ(strip.cellWidth[byte - firstCellCode], expected.width);
                 Pixels drawn = strip.cell(byte);

@@ -1,6 +1,5 @@
 #include "font_maker/glyph_render.h"
 
-#include "font_maker/code_page.h"
 #include "font_maker/letters.h"
 #include "font_maker/strip_image.h"
 
@@ -190,10 +189,10 @@ FT_Error drawGlyph(FT_UInt glyph, const Rendering& rendering, const std::vector<
     return FT_Render_Glyph(renderer.face->glyph, rendering.renderMode);
 }
 
-std::string renderCell(int byte) {
+std::string renderCell(int byte, char32_t character) {
     MadeCell& cell = madeStrip.cell[byte - firstCellCode];
     std::memset(&cell, 0, sizeof cell);
-    cell.character = codePageMap.characterOf[byte - firstCellCode];
+    cell.character = character;
     cell.width = narrowCellWidth;
     if (cell.character == 0) return "";
     // Glyph index 0 is the font's replacement glyph, for characters the font lacks.
@@ -587,7 +586,7 @@ std::string renderStrip(const RenderRequest& request, std::vector<int>& keptApar
     if (error != 0) return freeTypeProblem("cannot start FreeType", error);
     std::string problem = openFace(request);
     for (int byte = firstCellCode; byte <= 255 && problem.empty(); ++byte)
-        problem = renderCell(byte);
+        problem = renderCell(byte, request.characters.characterOf[byte - firstCellCode]);
     // A strip that cannot be a strip font is reported as it is.
     if (problem.empty() && checkStripLimits().empty() && addLargeSize())
         keepLettersLegible(keptApart);
