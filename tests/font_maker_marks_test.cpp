@@ -170,9 +170,9 @@ Rendered render(FT_Face face, int pixelSize, char32_t character, FT_Int32 flags,
     for (unsigned y = 0; y < bitmap.rows; ++y) {
         const unsigned char* row = bitmap.buffer + int(y) * bitmap.pitch;
         for (unsigned x = 0; x < bitmap.width; ++x)
-            out.pixels.ink.push_back(bitmap.pixel_mode == FT_PIXEL_MODE_MONO
-                                         ? (row[x / 8] >> (7 - x % 8)) & 1
-                                         : row[x] >= 128);
+            out.pixels.ink.push_back(uint8_t(bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                                                 ? (row[x / 8] >> (7 - x % 8)) & 1
+                                                 : row[x] >= 128));
     }
     out.left = face->glyph->bitmap_left;
     out.top = face->glyph->bitmap_top;
