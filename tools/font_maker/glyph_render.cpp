@@ -533,6 +533,12 @@ bool keepMarksApart(MadeCell& now, FT_UInt glyph, const LargeGlyph& large) {
         if (drawings.back().matched == large.parts) break;
         if (other == renderer.chosen) continue;
         drawings.push_back(drawCell(now, glyph, other, large, {}));
+        // A drawing that loses more ink past the cell's edges than the chosen one is no
+        // better: it cuts off a serif or a stem.
+        if (drawings.back().cut > drawings.front().cut) {
+            drawings.back().parts = -1;
+            drawings.back().matched = 0;
+        }
     }
     const Drawing* chosen = &drawings.back();
     // Else the drawings that keep the most parts apart first, each with its parts moved
