@@ -27,7 +27,7 @@ constexpr Rendering monoUnhinted{FT_LOAD_TARGET_MONO | FT_LOAD_NO_HINTING, FT_RE
 constexpr Rendering lightAutohinted{FT_LOAD_TARGET_LIGHT, FT_RENDER_MODE_LIGHT};
 constexpr Rendering grayHinted{FT_LOAD_TARGET_NORMAL, FT_RENDER_MODE_NORMAL};
 // The outline as drawn, for telling a glyph's parts apart.
-constexpr Rendering outlineAsDrawn{FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_HINTING,
+constexpr Rendering outlineAsDrawn{FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP,
                                    FT_RENDER_MODE_NORMAL};
 
 Rendering renderingOf(RenderMode mode) {
