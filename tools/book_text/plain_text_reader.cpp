@@ -150,20 +150,25 @@ class LineCursor {
         while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
             ++end;
         const std::string_view view = text_.substr(start_, end - start_);
-        line = Line{view, 0, 0, 0, false, false};
-        while (line.indent < view.size() && (view[line.indent] == ' ' || view[line.indent] == '\t'))
-            ++line.indent;
+        size_t indent = 0;
+        while (indent < view.size() && (view[indent] == ' ' || view[indent] == '\t'))
+            ++indent;
         size_t last = view.size();
-        while (last > line.indent && isSpaceByte(view[last - 1]))
+        while (last > indent && isSpaceByte(view[last - 1]))
             --last;
-        if (last > line.indent) {
-            line.length = countCharacters(view.substr(0, last));
-            size_t word = line.indent;
-            while (word < last && !isSpaceByte(view[word]))
+        if (last > indent) {
+            const std::string_view words = view.substr(indent, last - indent);
+            size_t word = 0;
+            while (word < words.size() && !isSpaceByte(words[word]))
                 ++word;
-            line.firstWord = countCharacters(view.substr(line.indent, word - line.indent));
-            line.listMark = startsWithListMark(view.substr(line.indent, last - line.indent));
-            line.rule = isRule(view.substr(line.indent, last - line.indent));
+            line = Line{view,
+                        indent,
+                        countCharacters(view.substr(0, last)),
+                        countCharacters(words.substr(0, word)),
+                        startsWithListMark(words),
+                        isRule(words)};
+        } else {
+            line = Line{view, indent, 0, 0, false, false};
         }
         if (end == text_.size())
             done_ = true;
