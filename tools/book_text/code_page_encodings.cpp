@@ -134,6 +134,8 @@ std::string registerAll() {
             if (!problem.empty()) continue; // a code page this system lacks is not declared
             const HandlerFunctions& functions = handlerFunctions[size_t(i)];
             xmlNewCharEncodingHandler(names[0].c_str(), functions.input, functions.output);
+            // libxml2 keeps at most 50 handlers, its own among them; the table's order puts
+            // the code pages books are written in first.
             if (inputFunctionFor(names[0]) != functions.input)
                 return "cannot register the encoding " + names[0] + " with libxml2";
         }

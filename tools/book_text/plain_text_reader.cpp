@@ -102,6 +102,7 @@ struct Line {
     size_t length;         // characters up to the last non-blank, the indent among them
     size_t firstWord;      // characters of the first word after the indent
     bool listMark;         // the line starts, after its indent, with a list mark and a blank
+    bool rule;             // the line is one punctuation mark repeated ("=====", "-----")
     bool empty() const { return length == 0; }
 };
 
@@ -131,6 +132,12 @@ bool startsWithListMark(std::string_view text) {
     return (text[at] == '.' || text[at] == ')') && blankAt(at + 1);
 }
 
+// An underline or a separator: three or more of one punctuation mark and nothing else.
+bool isRule(std::string_view text) {
+    if (text.size() < 3 || std::strchr("=-~*_#+.", text[0]) == nullptr) return false;
+    return text.find_first_not_of(text[0]) == std::string_view::npos;
+}
+
 // The lines of a text one after another, each a view into it, without keeping them: a text of
 // millions of short lines costs no memory beyond itself.
 class LineCursor {
@@ -143,19 +150,25 @@ class LineCursor {
         while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
             ++end;
         const std::string_view view = text_.substr(start_, end - start_);
-        line = Line{view, 0, 0, 0, false};
-        while (line.indent < view.size() && (view[line.indent] == ' ' || view[line.indent] == '\t'))
-            ++line.indent;
+        size_t indent = 0;
+        while (indent < view.size() && (view[indent] == ' ' || view[indent] == '\t'))
+            ++indent;
         size_t last = view.size();
-        while (last > line.indent && isSpaceByte(view[last - 1]))
+        while (last > indent && isSpaceByte(view[last - 1]))
             --last;
-        if (last > line.indent) {
-            line.length = countCharacters(view.substr(0, last));
-            size_t word = line.indent;
-            while (word < last && !isSpaceByte(view[word]))
+        if (last > indent) {
+            const std::string_view words = view.substr(indent, last - indent);
+            size_t word = 0;
+            while (word < words.size() && !isSpaceByte(words[word]))
                 ++word;
-            line.firstWord = countCharacters(view.substr(line.indent, word - line.indent));
-            line.listMark = startsWithListMark(view.substr(line.indent, last - line.indent));
+            line = Line{view,
+                        indent,
+                        countCharacters(view.substr(0, last)),
+                        countCharacters(words.substr(0, word)),
+                        startsWithListMark(words),
+                        isRule(words)};
+        } else {
+            line = Line{view, indent, 0, 0, false, false};
         }
         if (end == text_.size())
             done_ = true;
@@ -218,18 +231,24 @@ TextShape shapeOf(std::string_view text) {
 // In a text whose paragraphs are parted by empty lines, how a line may follow the one before it
 // in a paragraph, by their indents and marks: the first line of a paragraph may be indented
 // deeper than the rest or carry a list mark (the rest then hang deeper); the rest share one
-// indent; a line with a list mark starts a paragraph of its own.
+// indent; a line with a list mark after an item that has one starts the next item; an
+// underline or a separator stands alone.
 class ParagraphIndents {
   public:
     // Whether `line` can go on the paragraph of `before`, and goes on it unless the line before
     // was not broken by a wrap; otherwise `line` starts a paragraph.
     bool follows(const Line& before, const Line& line, bool brokenByWrap = true) {
-        bool fits = brokenByWrap && !before.empty() && !line.empty() && !line.listMark;
-        if (fits && linesSoFar_ == 1)
+        const bool second = linesSoFar_ == 1; // `before` is the paragraph's first line
+        const bool item = second ? before.listMark : itemFirst_;
+        bool fits = brokenByWrap && !before.empty() && !line.empty() && !(line.listMark && item) &&
+                    !before.rule && !line.rule;
+        if (fits && second) {
             fits = line.indent <= before.indent || before.listMark;
-        else if (fits)
+            restIndent_ = line.indent;
+            itemFirst_ = before.listMark;
+        } else if (fits) {
             fits = line.indent == restIndent_;
-        if (fits && linesSoFar_ == 1) restIndent_ = line.indent;
+        }
         linesSoFar_ = fits ? linesSoFar_ + 1 : 1;
         return fits;
     }
@@ -237,6 +256,7 @@ class ParagraphIndents {
   private:
     size_t linesSoFar_ = 1;
     size_t restIndent_ = 0;
+    bool itemFirst_ = false;
 };
 
 // Where no line is indented deeper than the least indent, none starts a paragraph this way.
