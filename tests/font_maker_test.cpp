@@ -3,10 +3,11 @@
 #include "test_support.h"
 
 #include "app/records.h"
+#include "common/atomic_write.h"
+#include "common/code_page.h"
+#include "common/code_page_numbers.h"
 #include "font/strip_font.h"
-#include "font_maker/atomic_write.h"
-#include "font_maker/code_page.h"
-#include "font_maker/code_page_numbers.h"
+#include "font_maker/letters.h"
 #include "font_maker/strip_image.h"
 
 #include <cstring>
@@ -214,23 +215,25 @@ TEST(CodePageMapping, BytesBecomeTheirCharacters) {
         {"WINDOWS-1258", 0xC3, U'\u0102'},
         {"WINDOWS-1255", 0xE0, U'\u05D0'},
     };
+    CodePageMap map;
     for (const auto& c : cases) {
-        ASSERT_EQ(mapCodePage(c.codePage), "") << c.codePage;
-        EXPECT_EQ(codePageMap.characterOf[c.byte - 32], c.character)
-            << c.codePage << " byte " << c.byte;
+        ASSERT_EQ(mapCodePage(c.codePage, map), "") << c.codePage;
+        EXPECT_EQ(map.characterOf[c.byte - 32], c.character) << c.codePage << " byte " << c.byte;
     }
     for (int part = 1; part <= 15; ++part) {
         if (part == 12) continue; // there is no ISO-8859-12
         const std::string name = "ISO-8859-" + std::to_string(part);
-        ASSERT_EQ(mapCodePage(name.c_str()), "") << name;
-        EXPECT_EQ(codePageMap.characterOf['z' - 32], U'z') << name;
+        ASSERT_EQ(mapCodePage(name.c_str(), map), "") << name;
+        EXPECT_EQ(map.characterOf['z' - 32], U'z') << name;
     }
 }
 
 TEST(CodePageMapping, RefusesUnknownAndMultibyteCodePages) {
-    EXPECT_EQ(mapCodePage("NO-SUCH-PAGE"), "unknown code page \"NO-SUCH-PAGE\"");
-    EXPECT_EQ(mapCodePage("UTF-8"), "code page \"UTF-8\" is not a single-byte code page");
-    EXPECT_EQ(mapCodePage("UTF-16LE"), "code page \"UTF-16LE\" is not a single-byte code page");
+    CodePageMap map;
+    EXPECT_EQ(mapCodePage("NO-SUCH-PAGE", map), "unknown code page \"NO-SUCH-PAGE\"");
+    EXPECT_EQ(mapCodePage("UTF-8", map), "code page \"UTF-8\" is not a single-byte code page");
+    EXPECT_EQ(mapCodePage("UTF-16LE", map),
+              "code page \"UTF-16LE\" is not a single-byte code page");
 }
 
 // The Windows build knows code pages by the table's names; each of them must be a name that the
@@ -241,8 +244,8 @@ TEST(CodePageMapping, WindowsTableAgreesWithTheLinuxBuild) {
         const WindowsCodePage& page = windowsCodePages[i];
         const std::vector<std::string> names = codePageNames(page);
         SCOPED_TRACE(names[0]);
-        ASSERT_EQ(mapCodePage(names[0].c_str()), "");
-        const CodePageMap first = codePageMap;
+        CodePageMap first, other;
+        ASSERT_EQ(mapCodePage(names[0].c_str(), first), "");
         for (const ByteCharacter& difference : page.differences) {
             if (difference.byte == 0) break;
             EXPECT_EQ(first.characterOf[difference.byte - 32], difference.character)
@@ -254,12 +257,30 @@ TEST(CodePageMapping, WindowsTableAgreesWithTheLinuxBuild) {
             for (char& c : lower)
                 c = char(std::tolower((unsigned char)c));
             EXPECT_EQ(findWindowsCodePage(lower.c_str()), &page) << lower;
-            ASSERT_EQ(mapCodePage(name.c_str()), "") << name;
-            EXPECT_EQ(std::memcmp(&codePageMap, &first, sizeof first), 0)
+            ASSERT_EQ(mapCodePage(name.c_str(), other), "") << name;
+            EXPECT_EQ(std::memcmp(&other, &first, sizeof first), 0)
                 << name << " is another code page than " << names[0] << " for iconv";
         }
     }
     EXPECT_EQ(findWindowsCodePage("WINDOWS-125"), nullptr);
     EXPECT_EQ(findWindowsCodePage("WINDOWS-12510"), nullptr);
     EXPECT_EQ(findWindowsCodePage(""), nullptr);
+}
+
+// The letters whose marks the font maker keeps apart: the letter categories, none of the
+// symbols, digits, punctuation or combining marks.
+TEST(FontMakerLetters, KnowsLettersFromOtherCharacters) {
+    // Latin with ª µ ß ı ƒ ǅ and the modifier letter ˆ, Greek, Cyrillic with ї, Hebrew,
+    // Arabic, Thai, an Arabic presentation form.
+    const std::u32string letters = U"AZaz\u00AA\u00B5\u00DF\u00FF\u0131\u0192\u01C5\u02C6"
+                                   U"\u03A9\u0401\u0457\u044F\u05D0\u0627\u0E01\uFEFC";
+    // Space, ASCII punctuation and digits, ¤ © ° × ÷, a combining acute, an Arabic digit,
+    // № ™ € █, the replacement character.
+    const std::u32string others = U" %09@[`{\u007F\u00A4\u00A9\u00B0\u00D7\u00F7\u0301\u0660"
+                                  U"\u2116\u2122\u20AC\u2588\uFFFD";
+    for (char32_t letter : letters)
+        EXPECT_TRUE(isLetter(letter)) << std::hex << unsigned(letter);
+    EXPECT_FALSE(isLetter(0));
+    for (char32_t other : others)
+        EXPECT_FALSE(isLetter(other)) << std::hex << unsigned(other);
 }

@@ -1,7 +1,10 @@
 // Renders the characters of a code page with FreeType into the cells of madeStrip.
 #pragma once
 
+#include "common/code_page.h"
+
 #include <string>
+#include <vector>
 
 enum class RenderMode {
     mono,         // the font's own hinting for 1-bit output, rendered 1-bit
@@ -15,9 +18,16 @@ struct RenderRequest {
     int pixelSize;
     RenderMode mode;
     int threshold; // the least gray level (1 to 255) that counts as ink, for antialiased modes
+    const CodePageMap& characters; // what each cell shows
 };
 
-// Fills every cell of madeStrip from codePageMap: the glyph of the byte's character, the
+// Fills every cell of madeStrip from request.characters: the glyph of the byte's character, the
 // font's replacement glyph for a character it lacks, a narrow empty cell for a byte without a
 // character. Returns an empty string, or the reason the font cannot be rendered.
-std::string renderStrip(const RenderRequest& request);
+//
+// A letter whose marks run together in the requested mode (the dots of "ï" into one, or into
+// the stem) while the glyph drawn large keeps them apart is drawn the first other way that
+// keeps them apart: the autohinter, no hinting, thresholded gray. When none does, its marks
+// are moved a pixel apart. Such a cell keeps its width, and no glyph reaches rows beyond the
+// ones the requested mode inks. The bytes of the cells drawn so go to keptApart, in order.
+std::string renderStrip(const RenderRequest& request, std::vector<int>& keptApart);

@@ -1,11 +1,13 @@
 // veltrana-font: makes a strip font for veltrana from a TrueType or OpenType font.
-#include "font_maker/atomic_write.h"
-#include "font_maker/code_page.h"
+#include "common/atomic_write.h"
+#include "common/code_page.h"
 #include "font_maker/command_line.h"
 #include "font_maker/glyph_render.h"
 #include "font_maker/strip_image.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -14,15 +16,31 @@ int fail(const std::string& problem) {
     return 2;
 }
 
-void reportMade(const MakerOptions& options) {
+// The cells drawn otherwise to keep their marks apart, by byte and character: plain ASCII,
+// which every terminal and console shows as it is, whatever its code page.
+std::string keptApartText(const std::vector<int>& keptApart) {
+    if (keptApart.empty()) return "";
+    std::string text = "; kept marks apart in " + std::to_string(keptApart.size()) +
+                       (keptApart.size() == 1 ? " cell:" : " cells:");
+    for (int byte : keptApart) {
+        char name[32];
+        std::snprintf(name, sizeof name, " 0x%02X (U+%04X)", byte,
+                      unsigned(madeStrip.cell[byte - firstCellCode].character));
+        text += name;
+    }
+    return text;
+}
+
+void reportMade(const MakerOptions& options, const std::vector<int>& keptApart) {
     int widest = 0, total = 0;
     for (const MadeCell& cell : madeStrip.cell) {
         total += cell.width;
         if (cell.width > widest) widest = cell.width;
     }
     const int height = stripHeight(inkExtent());
-    std::printf("%s: %d cells, %d pixels high with the marker row, %d pixels wide (widest %d)\n",
-                options.outputPath.c_str(), cellCount, height, total, widest);
+    std::printf("%s: %d cells, %d pixels high with the marker row, %d pixels wide (widest %d)%s\n",
+                options.outputPath.c_str(), cellCount, height, total, widest,
+                keptApartText(keptApart).c_str());
     // A line takes the glyph rows; a smaller spacing lets the next line erase descenders.
     std::printf("line spacing for this font: %d (line 4 of veltrana.ini)\n", height - 1);
 }
@@ -44,10 +62,13 @@ int main(int argc, char** argv) {
     case CommandAction::make:
         break;
     }
-    problem = mapCodePage(options.codePage.c_str());
+    CodePageMap characters;
+    problem = mapCodePage(options.codePage.c_str(), characters);
+    std::vector<int> keptApart;
     if (problem.empty())
-        problem = renderStrip(
-            {options.fontPath.c_str(), options.pixelSize, options.mode, options.threshold});
+        problem = renderStrip({options.fontPath.c_str(), options.pixelSize, options.mode,
+                               options.threshold, characters},
+                              keptApart);
     if (problem.empty()) {
         problem = checkStripLimits();
         if (!problem.empty())
@@ -55,6 +76,6 @@ int main(int argc, char** argv) {
     }
     if (problem.empty()) problem = writeFileAtomically(options.outputPath, stripImage());
     if (!problem.empty()) return fail(problem);
-    reportMade(options);
+    reportMade(options, keptApart);
     return 0;
 }
