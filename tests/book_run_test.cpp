@@ -62,7 +62,8 @@ struct Layout {
 };
 
 HandRun runByHand(const std::string& folder, const std::string& book,
-                  const std::vector<std::string>& fontArgs, const Layout& layout) {
+                  const std::vector<std::string>& fontArgs, const Layout& layout,
+                  std::vector<std::string> textArgs = {}) {
     HandRun hand;
     mkdir(folder.c_str(), 0777);
     std::vector<std::string> args = fontArgs;
@@ -71,8 +72,8 @@ HandRun runByHand(const std::string& folder, const std::string& book,
     const ProgramResult font = runProgram(".", VELTRANA_FONT_BINARY, args);
     EXPECT_EQ(font.exitCode, 0) << font.standardError;
     hand.lineSpacing = reportedLineSpacing(font.standardOutput);
-    const ProgramResult text =
-        runProgram(".", VELTRANA_TEXT_BINARY, {"-o", folder + "/text.txt", book});
+    textArgs.insert(textArgs.end(), {"-o", folder + "/text.txt", book});
+    const ProgramResult text = runProgram(".", VELTRANA_TEXT_BINARY, textArgs);
     EXPECT_EQ(text.exitCode, 0) << text.standardError;
     std::vector<std::string> lines = defaultSettingsLines();
     lines[3] = std::to_string(hand.lineSpacing);
@@ -164,10 +165,13 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     ASSERT_EQ(made.exitCode, 0) << made.standardError;
     EXPECT_EQ(made.standardOutput, std::string("1 page in ") + c.label + "/100_PANA\n");
 
-    std::vector<std::string> fontArgs = {font};
-    for (size_t k = 0; k + 1 < c.options.size(); ++k)
+    std::vector<std::string> fontArgs = {font}, textArgs;
+    for (size_t k = 0; k < c.options.size(); ++k) {
         if (c.options[k] == "--size") fontArgs.insert(fontArgs.end(), {"--size", c.options[k + 1]});
-    const HandRun hand = runByHand(std::string(c.label) + "-hand", book, fontArgs, c.layout);
+        if (c.options[k] == "--keep-lines") textArgs.push_back("--keep-lines");
+    }
+    const HandRun hand =
+        runByHand(std::string(c.label) + "-hand", book, fontArgs, c.layout, textArgs);
     const std::string folder = c.label;
     EXPECT_EQ(listDirectory(folder),
               (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
@@ -204,7 +208,7 @@ TEST_F(BookRun, TextAndEpubToPagesInEveryFormatAsByHand) {
     const BookCase cases[] = {
         {"plain", false, {}, {"", 8, {}, {}}, ".bmp"},
         {"png", true, {"--format", "PNG"}, {"PNG", 8, {}, {}}, ".png"},
-        {"jpeg", false, {"--format=jpeg=80"}, {"JPEG 80", 8, {}, {}}, ".jpg"},
+        {"jpeg", false, {"--format=jpeg=80", "--keep-lines"}, {"JPEG 80", 8, {}, {}}, ".jpg"},
         {"jpg", true, {"--format", "JPG"}, {"JPEG", 8, {}, {}}, ".jpg"},
         {"bmp", true, {"--format", "BMP"}, {"BMP", 8, {}, {}}, ".bmp"},
     };
