@@ -1,7 +1,7 @@
 #include "book/book_folder.h"
 
 #include "book/host_system.h"
-#include "font_maker/atomic_write.h"
+#include "common/atomic_write.h"
 
 #include <vector>
 

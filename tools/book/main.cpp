@@ -6,9 +6,10 @@
 #include "book/settings_text.h"
 #include "book_text/book_file.h"
 #include "book_text/book_kind.h"
+#include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
-#include "font_maker/atomic_write.h"
-#include "font_maker/code_page.h"
+#include "common/atomic_write.h"
+#include "common/code_page.h"
 #include "font_maker/glyph_render.h"
 #include "font_maker/strip_image.h"
 
@@ -53,9 +54,10 @@ bool chooseFont(BookOptions& options, std::string& problem) {
 }
 
 // The strip font as veltrana-font makes it, and the line spacing that fits it.
-bool makeFont(const BookOptions& options, std::string& image, int& lineSpacing,
-              std::string& problem) {
-    problem = renderStrip({options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128});
+bool makeFont(const BookOptions& options, const CodePageMap& characters, std::string& image,
+              int& lineSpacing, std::string& problem) {
+    problem = renderStrip(
+        {options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128, characters});
     if (problem.empty()) {
         problem = checkStripLimits();
         if (!problem.empty())
@@ -69,8 +71,8 @@ bool makeFont(const BookOptions& options, std::string& image, int& lineSpacing,
 }
 
 // The text as veltrana-text writes it.
-bool makeText(const BookOptions& options, std::string& text, OutputSummary& summary,
-              std::string& problem) {
+bool makeText(const BookOptions& options, const CodePageMap& characters, std::string& text,
+              OutputSummary& summary, std::string& problem) {
     std::string bytes;
     if (!readWholeBook(options.bookPath, bytes, problem)) {
         problem = options.bookPath + ": " + problem;
@@ -79,7 +81,7 @@ bool makeText(const BookOptions& options, std::string& text, OutputSummary& summ
     try {
         BookKind kind = BookKind::plainText;
         const BookText book = readBook(bytes, {options.encoding, options.keepLines}, kind);
-        text = encodeBook(book, options.codePage, summary);
+        text = encodeBook(book, options.codePage, characters, summary);
     } catch (const BookProblem& refused) {
         problem = options.bookPath + ": " + refused.what();
         return false;
@@ -104,14 +106,17 @@ int convert(BookOptions& options) {
     if (problem.empty()) problem = checkNotInside(options.bookPath, folder, state);
     if (problem.empty() && chooseFont(options, problem))
         problem = checkNotInside(options.fontPath, folder, state);
-    if (problem.empty()) problem = mapCodePage(options.codePage.c_str());
+    CodePageMap characters;
+    if (problem.empty()) problem = mapCodePage(options.codePage.c_str(), characters);
+    if (problem.empty()) problem = registerCodePageEncodings();
     if (!problem.empty()) return fail(problem);
 
     std::string font;
-    if (!makeFont(options, font, options.page.lineSpacing, problem)) return fail(problem);
+    if (!makeFont(options, characters, font, options.page.lineSpacing, problem))
+        return fail(problem);
     std::string text;
     OutputSummary summary;
-    if (!makeText(options, text, summary, problem)) return fail(problem);
+    if (!makeText(options, characters, text, summary, problem)) return fail(problem);
     const std::string settings = settingsFileText(options.page);
 
     problem = prepareFolder(folder, state, options.bookPath);
@@ -126,7 +131,7 @@ int convert(BookOptions& options) {
         undoFolder(folder, state);
         return fail(problem);
     }
-    const std::string replaced = summaryLine(summary, options.codePage);
+    const std::string replaced = summaryLine(summary, options.codePage, characters);
     if (!replaced.empty()) say(replaced);
 
     std::string ownFolder;
