@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "book/book_folder.h"
+#include "book/default_font.h"
 #include "book/settings_text.h"
 #include "book_fixtures.h"
 
@@ -11,6 +12,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -454,4 +456,35 @@ TEST(BookSettings, FolderNamedAfterTheBookWithoutItsExtensions) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(defaultFolderFor(c.book), c.folder) << c.book;
+}
+
+using BookDefaultFont = InTempDir;
+
+TEST_F(BookDefaultFont, FirstInstalledCandidateWithAWarningForAFallback) {
+    writeWholeFile("second.ttf", "x");
+    writeWholeFile("third.ttf", "x");
+    symlink("third.ttf", "link.ttf");
+    mkdir("folder.ttf", 0777);
+    const struct {
+        std::vector<std::string> candidates;
+        const char* chosen;
+        const char* warning;
+    } cases[] = {
+        {{"second.ttf", "third.ttf"}, "second.ttf", ""},
+        {{"first.ttf", "second.ttf", "third.ttf"},
+         "second.ttf",
+         "warning: first.ttf is not installed; using second.ttf instead"},
+        {{"folder.ttf", "link.ttf"},
+         "link.ttf",
+         "warning: folder.ttf is not installed; using link.ttf instead"},
+    };
+    for (const auto& c : cases) {
+        std::string chosen, warning;
+        EXPECT_EQ(chooseDefaultFont(c.candidates, chosen, warning), "");
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(warning, c.warning);
+    }
+    std::string chosen, warning;
+    EXPECT_EQ(chooseDefaultFont({"a.ttf", "b.ttf"}, chosen, warning),
+              "no font given, and none of a.ttf b.ttf is installed; name one with --font");
 }

@@ -52,6 +52,11 @@ PathKind pathKind(const std::string& path) {
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::folder : PathKind::file;
 }
 
+bool isFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::string makeFolder(const std::string& path) {
     if (!CreateDirectoryW(wide(path).c_str(), nullptr))
         return systemProblem("cannot make folder", path, GetLastError());

@@ -2,6 +2,7 @@
 // strip font, the text and the settings there, and runs the converter in it.
 #include "book/book_folder.h"
 #include "book/command_line.h"
+#include "book/default_font.h"
 #include "book/host_system.h"
 #include "book/settings_text.h"
 #include "book_text/book_file.h"
@@ -39,18 +40,10 @@ int fail(const std::string& problem) {
 // The font given, or the first default one installed; a fallback gets a warning.
 bool chooseFont(BookOptions& options, std::string& problem) {
     if (!options.fontPath.empty()) return true;
-    const std::vector<std::string> candidates = host::defaultFontPaths();
-    for (size_t k = 0; k < candidates.size(); ++k) {
-        if (host::pathKind(candidates[k]) != host::PathKind::file) continue;
-        if (k > 0)
-            say("warning: " + candidates[0] + " is not installed; using " + candidates[k] +
-                " instead");
-        options.fontPath = candidates[k];
-        return true;
-    }
-    problem = "no font given and none of the default fonts installed (" + candidates[0] +
-              " and its fallbacks); name one with --font";
-    return false;
+    std::string warning;
+    problem = chooseDefaultFont(host::defaultFontPaths(), options.fontPath, warning);
+    if (!warning.empty()) say(warning);
+    return problem.empty();
 }
 
 // The strip font as veltrana-font makes it, and the line spacing that fits it.
