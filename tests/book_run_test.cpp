@@ -47,6 +47,7 @@ struct HandRun {
     int lineSpacing = 0;
     std::string font;
     std::string text;
+    std::string textReport; // veltrana-text's standard error: the replacement summary
 };
 
 // veltrana-font's figure for line 4, from its report.
@@ -77,6 +78,7 @@ HandRun runByHand(const std::string& folder, const std::string& book,
     textArgs.insert(textArgs.end(), {"-o", folder + "/text.txt", book});
     const ProgramResult text = runProgram(".", VELTRANA_TEXT_BINARY, textArgs);
     EXPECT_EQ(text.exitCode, 0) << text.standardError;
+    hand.textReport = text.standardError;
     std::vector<std::string> lines = defaultSettingsLines();
     lines[3] = std::to_string(hand.lineSpacing);
     for (size_t k = 0; k < layout.left.size(); ++k) {
@@ -171,10 +173,17 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     for (size_t k = 0; k < c.options.size(); ++k) {
         if (c.options[k] == "--size") fontArgs.insert(fontArgs.end(), {"--size", c.options[k + 1]});
         if (c.options[k] == "--keep-lines") textArgs.push_back("--keep-lines");
+        if (c.options[k] == "--codepage")
+            for (auto* list : {&fontArgs, &textArgs})
+                list->insert(list->end(), {"--codepage", c.options[k + 1]});
     }
     const HandRun hand =
         runByHand(std::string(c.label) + "-hand", book, fontArgs, c.layout, textArgs);
     const std::string folder = c.label;
+    // The same replacement summary, under veltrana-book's name.
+    std::string summary = hand.textReport;
+    if (!summary.empty()) summary.replace(0, std::string("veltrana-text").size(), "veltrana-book");
+    EXPECT_EQ(made.standardError, summary);
     EXPECT_EQ(listDirectory(folder),
               (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
                                         "text.txt", "veltrana.ini"}));
@@ -213,6 +222,7 @@ TEST_F(BookRun, TextAndEpubToPagesInEveryFormatAsByHand) {
         {"jpeg", false, {"--format=jpeg=80", "--keep-lines"}, {"JPEG 80", 8, {}, {}}, ".jpg"},
         {"jpg", true, {"--format", "JPG"}, {"JPEG", 8, {}, {}}, ".jpg"},
         {"bmp", true, {"--format", "BMP"}, {"BMP", 8, {}, {}}, ".bmp"},
+        {"latin", false, {"--codepage", "CP1252"}, {"", 8, {}, {}}, ".bmp"},
     };
     for (const BookCase& c : cases)
         compareWithHandRun(font, c);
