@@ -41,6 +41,15 @@ const char utf8Book[] =
     "\n"
     "\xD0\xA2\xD1\x80\xD0\xB5\xD1\x82\xD0\xB8\xD0\xB9 \xE4\xB8\xAD.\n";
 
+// The text above and `more` paragraphs of one line after it.
+std::string longText(int more) {
+    std::string text = utf8Book;
+    for (int k = 0; k < more; ++k)
+        text += "\n\xD0\x94\xD0\xBB\xD0\xB8\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB9 paragraph " +
+                std::to_string(k) + "\n";
+    return text;
+}
+
 // What the three programs give when run by hand in `folder`: veltrana-font, veltrana-text and
 // the converter with a settings file written here.
 struct HandRun {
@@ -152,6 +161,7 @@ struct BookCase {
     std::vector<std::string> options; // of veltrana-book beyond the font
     Layout layout;                    // what the hand run's settings say
     const char* extension;
+    int moreParagraphs = 0; // after the text, of a line each: 152 fill a column
 };
 
 // Runs veltrana-book and the programs by hand on the same book and compares what they made.
@@ -161,13 +171,12 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     if (c.epub)
         writeWholeFile(book, zipArchive(epubSampleMembers()));
     else
-        writeWholeFile(book, utf8Book);
+        writeWholeFile(book, longText(c.moreParagraphs));
     std::vector<std::string> args = {"--font", font};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(book);
     const ProgramResult made = runBook(".", args);
     ASSERT_EQ(made.exitCode, 0) << made.standardError;
-    EXPECT_EQ(made.standardOutput, std::string("1 page in ") + c.label + "/100_PANA\n");
 
     std::vector<std::string> fontArgs = {font}, textArgs;
     for (size_t k = 0; k < c.options.size(); ++k) {
@@ -207,6 +216,13 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
         EXPECT_EQ(lines[35], c.layout.format.empty() ? "BMP" : c.layout.format);
         EXPECT_EQ(lines[37], std::to_string(c.layout.columns));
     }
+    const size_t pages = listDirectory(folder + "-hand/100_PANA").size();
+    EXPECT_EQ(made.standardOutput, std::to_string(pages) +
+                                       (pages == 1 ? " page in " : " pages in ") + folder +
+                                       "/100_PANA\n");
+    if (c.moreParagraphs > 0) {
+        EXPECT_GT(pages, 1u);
+    }
     expectSamePages(folder + "/100_PANA", folder + "-hand/100_PANA", c.extension);
 }
 
@@ -223,6 +239,7 @@ TEST_F(BookRun, TextAndEpubToPagesInEveryFormatAsByHand) {
         {"jpg", true, {"--format", "JPG"}, {"JPEG", 8, {}, {}}, ".jpg"},
         {"bmp", true, {"--format", "BMP"}, {"BMP", 8, {}, {}}, ".bmp"},
         {"latin", false, {"--codepage", "CP1252"}, {"", 8, {}, {}}, ".bmp"},
+        {"pngtext", false, {"--format", "png"}, {"PNG", 8, {}, {}}, ".png"},
     };
     for (const BookCase& c : cases)
         compareWithHandRun(font, c);
@@ -240,7 +257,7 @@ TEST_F(BookRun, TextAndEpubToPagesInEveryFormatAsByHand) {
 TEST_F(BookRun, FewerColumnsAreWiderBetweenTheDefaultOuterEdges) {
     NEED_SYSTEM_SERIF(font);
     const BookCase cases[] = {
-        {"one", false, {"--columns", "1"}, {"", 1, {5}, {3062}}, ".bmp"},
+        {"one", false, {"--columns", "1"}, {"", 1, {5}, {3062}}, ".bmp", 400},
         {"four",
          true,
          {"--columns=4", "--format", "png"},
