@@ -74,7 +74,7 @@ bool makeText(const BookOptions& options, const CodePageMap& characters, std::st
     try {
         BookKind kind = BookKind::plainText;
         const BookText book = readBook(bytes, {options.encoding, options.keepLines}, kind);
-        text = encodeBook(book, options.codePage, characters, summary);
+        text = encodeBook(book, characters, summary);
     } catch (const BookProblem& refused) {
         problem = options.bookPath + ": " + refused.what();
         return false;
