@@ -38,11 +38,9 @@ int fail(const std::string& problem) {
 }
 
 // The font given, or the first default one installed; a fallback gets a warning.
-bool chooseFont(BookOptions& options, std::string& problem) {
+bool chooseFont(BookOptions& options, std::string& warning, std::string& problem) {
     if (!options.fontPath.empty()) return true;
-    std::string warning;
     problem = chooseDefaultFont(host::defaultFontPaths(), options.fontPath, warning);
-    if (!warning.empty()) say(warning);
     return problem.empty();
 }
 
@@ -97,7 +95,8 @@ int convert(BookOptions& options) {
     FolderState state = FolderState::missing;
     std::string problem = inspectFolder(folder, state);
     if (problem.empty()) problem = checkNotInside(options.bookPath, folder, state);
-    if (problem.empty() && chooseFont(options, problem))
+    std::string fontWarning; // said once the run is not refused, so that a refusal is one line
+    if (problem.empty() && chooseFont(options, fontWarning, problem))
         problem = checkNotInside(options.fontPath, folder, state);
     CodePageMap characters;
     if (problem.empty()) problem = mapCodePage(options.codePage.c_str(), characters);
@@ -111,6 +110,7 @@ int convert(BookOptions& options) {
     OutputSummary summary;
     if (!makeText(options, characters, text, summary, problem)) return fail(problem);
     const std::string settings = settingsFileText(options.page);
+    if (!fontWarning.empty()) say(fontWarning);
 
     problem = prepareFolder(folder, state, options.bookPath);
     const struct {
