@@ -47,8 +47,10 @@ bool chooseFont(BookOptions& options, std::string& warning, std::string& problem
 // The strip font as veltrana-font makes it, and the line spacing that fits it.
 bool makeFont(const BookOptions& options, const CodePageMap& characters, std::string& image,
               int& lineSpacing, std::string& problem) {
+    std::vector<int> keptApart; // cells drawn otherwise to keep their marks apart
     problem = renderStrip(
-        {options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128, characters});
+        {options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128, characters},
+        keptApart);
     if (problem.empty()) {
         problem = checkStripLimits();
         if (!problem.empty())
