@@ -197,7 +197,7 @@ TextShape shapeOf(std::string_view text) {
     TextShape shape;
     // Lengths are only told apart up to widestWrap: a count for each, and one for all longer.
     std::vector<size_t> lengthCount(widestWrap + 2, 0);
-    size_t lines = 0;
+    size_t lines = 0, deepestIndent = 0;
     LineCursor cursor(text);
     Line line, before{};
     bool first = true, pendingEmpty = false;
@@ -211,7 +211,9 @@ TextShape shapeOf(std::string_view text) {
         ++lines;
         ++lengthCount[std::min(line.length, widestWrap + 1)];
         if (line.indent < shape.leastIndent) shape.leastIndent = line.indent;
+        if (line.indent > deepestIndent) deepestIndent = line.indent;
     }
+    shape.indents = deepestIndent > shape.leastIndent;
     if (lines == 0) return shape;
     const auto rank = size_t(wrapWidthShare * double(lines - 1)); // as nth_element would pick
     size_t seen = 0;
@@ -222,9 +224,6 @@ TextShape shapeOf(std::string_view text) {
             break;
         }
     }
-    LineCursor again(text);
-    while (again.next(line))
-        if (!line.empty() && line.indent > shape.leastIndent) shape.indents = true;
     return shape;
 }
 
