@@ -106,7 +106,7 @@ struct Line {
     bool empty() const { return length == 0; }
 };
 
-// A list item's mark: "-", "*", "+", "•" or "–", or a number, a letter or a small Roman
+// A list item's mark: "-", "*", "+", "•", "–" or "—", or a number, a letter or a small Roman
 // numeral followed by "." or ")", or one of those in parentheses; then a blank.
 bool startsWithListMark(std::string_view text) {
     const auto blankAt = [&](size_t at) {
@@ -114,7 +114,9 @@ bool startsWithListMark(std::string_view text) {
     };
     if (text.empty()) return false;
     if (text[0] == '-' || text[0] == '*' || text[0] == '+') return blankAt(1);
-    if (text.substr(0, 3) == "\u2022" || text.substr(0, 3) == "\u2013") return blankAt(3);
+    // A bullet, an en dash, or an em dash (which opens a line of dialogue the same way).
+    const std::string_view lead = text.substr(0, 3);
+    if (lead == "\u2022" || lead == "\u2013" || lead == "\u2014") return blankAt(3);
     const bool opened = text[0] == '(';
     size_t at = opened ? 1 : 0;
     const size_t start = at;
