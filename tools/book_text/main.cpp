@@ -7,11 +7,13 @@
 #include "common/code_page.h"
 #include "common/same_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <libxml/parser.h>
 #include <new>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +32,11 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
         problem = std::string("cannot read it: ") + std::strerror(errno);
         return false;
     }
+    // The book is held once: room for all of it (as far as the bound) at the start, rather
+    // than a string that doubles as it grows.
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode))
+        bytes.reserve(std::min(size_t(status.st_size), maxBookFileBytes + 1));
     char chunk[1 << 16];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= maxBookFileBytes)
