@@ -122,6 +122,38 @@ TEST(PlainText, ParagraphsFromLines) {
          "wick trimmed short, or the flame will smoke the glass before the night is half over.|"
          "b) The door at the top of the stairs must open without a sound.|c) Nobody may follow "
          "you up the ninety steps of the tower, not even the dog."},
+        {"lines of dialogue, each opened by a dash, between wrapped paragraphs",
+         "\u2014 \u042D\u0442\u043E \u0432\u044B? \u2014 "
+         "\u0441\u043F\u0440\u043E\u0441\u0438\u043B\u0430 "
+         "\u043E\u043D\u0430 \u0441 \u0432\u0435\u0440\u0445\u043D\u0435\u0439 "
+         "\u0441\u0442\u0443\u043F\u0435"
+         "\u043D\u044C\u043A\u0438 \u043B\u0435\u0441\u0442\u043D\u0438\u0446\u044B, \u0438 "
+         "\u0435\u0451 "
+         "\u0433\u043E\u043B\u043E\u0441\n"
+         "\u0434\u0440\u043E\u0433\u043D\u0443\u043B \u0432 "
+         "\u0442\u0435\u043C\u043D\u043E\u0442\u0435 "
+         "\u043F\u0443\u0441\u0442\u043E\u0433\u043E \u0434\u043E\u043C\u0430, \u0433\u0434\u0435 "
+         "\u0434\u0430\u0432\u043D\u043E \u043D\u0438\u043A\u0442\u043E \u043D\u0435 "
+         "\u0436\u0438\u043B \u0438 \u043D\u0435 \u0445\u043E\u0434\u0438\u043B.\n"
+         "\u2014 \u0414\u0430.\n\n"
+         "The keeper came down the ninety steps of the tower in the dark, one\n"
+         "hand on the rail and the other on the wall, counting them aloud.\n",
+         false,
+         "\u2014 \u042D\u0442\u043E \u0432\u044B? \u2014 "
+         "\u0441\u043F\u0440\u043E\u0441\u0438\u043B\u0430 "
+         "\u043E\u043D\u0430 \u0441 \u0432\u0435\u0440\u0445\u043D\u0435\u0439 "
+         "\u0441\u0442\u0443\u043F\u0435"
+         "\u043D\u044C\u043A\u0438 \u043B\u0435\u0441\u0442\u043D\u0438\u0446\u044B, \u0438 "
+         "\u0435\u0451 "
+         "\u0433\u043E\u043B\u043E\u0441 "
+         "\u0434\u0440\u043E\u0433\u043D\u0443\u043B \u0432 "
+         "\u0442\u0435\u043C\u043D\u043E\u0442\u0435 "
+         "\u043F\u0443\u0441\u0442\u043E\u0433\u043E \u0434\u043E\u043C\u0430, \u0433\u0434\u0435 "
+         "\u0434\u0430\u0432\u043D\u043E \u043D\u0438\u043A\u0442\u043E \u043D\u0435 "
+         "\u0436\u0438\u043B \u0438 \u043D\u0435 \u0445\u043E\u0434\u0438\u043B.|\u2014 "
+         "\u0414\u0430.|"
+         "The keeper came down the ninety steps of the tower in the dark, one hand on the rail "
+         "and the other on the wall, counting them aloud."},
         {"a list as pandoc writes it",
          "-   The first item of the list is long enough to be wrapped onto a\n"
          "    second line by the tool that wrote the text out of its source.\n"
@@ -264,6 +296,21 @@ TEST(Fb2, DeclaredCodePagesAreReadFromOurTables) {
         xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(c.declared);
         ASSERT_NE(handler, nullptr);
         EXPECT_NE(handler->input, nullptr) << "iconv's converter, not ours";
+        // The other way, as libxml2 would write the code page: a character it lacks stops.
+        const std::string utf8 = "\u0401\u0436\u4E2D";
+        unsigned char out[8];
+        int outLength = sizeof out, inLength = int(utf8.size());
+        ASSERT_NE(handler->output, nullptr);
+        EXPECT_EQ(handler->output(out, &outLength,
+                                  reinterpret_cast<const unsigned char*>(utf8.data()), &inLength),
+                  -2);
+        EXPECT_EQ(inLength, 4);
+        ASSERT_EQ(outLength, 2);
+        unsigned char decoded[8];
+        int decodedLength = sizeof decoded, encodedLength = outLength;
+        EXPECT_EQ(handler->input(decoded, &decodedLength, out, &encodedLength), 4);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(decoded), size_t(decodedLength)),
+                  "\u0401\u0436");
         xmlCharEncCloseFunc(handler);
         const std::string book = std::string("<?xml version=\"1.0\" encoding=\"") + c.declared +
                                  "\"?>\n<FictionBook><body><section><p>" + c.bytes +

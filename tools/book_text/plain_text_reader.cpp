@@ -106,7 +106,7 @@ struct Line {
     bool empty() const { return length == 0; }
 };
 
-// A list item's mark: "-", "*", "+", "•" or "–", or a number, a letter or a small Roman
+// A list item's mark: "-", "*", "+", "•", "–" or "—", or a number, a letter or a small Roman
 // numeral followed by "." or ")", or one of those in parentheses; then a blank.
 bool startsWithListMark(std::string_view text) {
     const auto blankAt = [&](size_t at) {
@@ -114,7 +114,9 @@ bool startsWithListMark(std::string_view text) {
     };
     if (text.empty()) return false;
     if (text[0] == '-' || text[0] == '*' || text[0] == '+') return blankAt(1);
-    if (text.substr(0, 3) == "\u2022" || text.substr(0, 3) == "\u2013") return blankAt(3);
+    // A bullet, an en dash, or an em dash (which opens a line of dialogue the same way).
+    const std::string_view lead = text.substr(0, 3);
+    if (lead == "\u2022" || lead == "\u2013" || lead == "\u2014") return blankAt(3);
     const bool opened = text[0] == '(';
     size_t at = opened ? 1 : 0;
     const size_t start = at;
@@ -197,7 +199,7 @@ TextShape shapeOf(std::string_view text) {
     TextShape shape;
     // Lengths are only told apart up to widestWrap: a count for each, and one for all longer.
     std::vector<size_t> lengthCount(widestWrap + 2, 0);
-    size_t lines = 0;
+    size_t lines = 0, deepestIndent = 0;
     LineCursor cursor(text);
     Line line, before{};
     bool first = true, pendingEmpty = false;
@@ -211,7 +213,9 @@ TextShape shapeOf(std::string_view text) {
         ++lines;
         ++lengthCount[std::min(line.length, widestWrap + 1)];
         if (line.indent < shape.leastIndent) shape.leastIndent = line.indent;
+        if (line.indent > deepestIndent) deepestIndent = line.indent;
     }
+    shape.indents = deepestIndent > shape.leastIndent;
     if (lines == 0) return shape;
     const auto rank = size_t(wrapWidthShare * double(lines - 1)); // as nth_element would pick
     size_t seen = 0;
@@ -222,9 +226,6 @@ TextShape shapeOf(std::string_view text) {
             break;
         }
     }
-    LineCursor again(text);
-    while (again.next(line))
-        if (!line.empty() && line.indent > shape.leastIndent) shape.indents = true;
     return shape;
 }
 
@@ -287,10 +288,6 @@ bool isHardWrapped(std::string_view text, const TextShape& shape) {
     if (shape.emptyLines) return double(nearFull) >= wrappedShareWithEmptyLines * double(inside);
     return shape.indents && double(nearFull) >= wrappedShareWithIndents * double(inside);
 }
-
-} // namespace
-
-namespace {
 
 bool startsWithUtf16Mark(std::string_view bytes) {
     return bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
