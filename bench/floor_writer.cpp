@@ -32,10 +32,12 @@ bool writeFloorPage(int32_t number) {
     return platform::closeHandle(handle) == 0 && written;
 }
 
-// Strokes here and there in every row, about as much ink as a page of text has.
+// Every byte touched once, so that the block is memory the system has backed, with a pixel of
+// ink here and there.
 void fillWithInk() {
-    for (uint32_t i = 0; i < pageBytes; ++i)
-        pageRaster.pixels[i] = uint8_t((i * 2654435761u >> 28) < 3);
+    std::memset(pageRaster.pixels, 0, pageBytes);
+    for (uint32_t i = 0; i < pageBytes; i += 97)
+        pageRaster.pixels[i] = 1;
 }
 
 } // namespace
