@@ -5,6 +5,7 @@
 #include "fileio/run_end.h"
 
 int32_t pendingIoError = 0;
+BlockFile sharedBlockFile;
 IoFailure lastIoFailure = {IoOperation::none, "file", {}, {}};
 
 // Taken at once, while the system's last failure is still the one that gave the code.

@@ -14,13 +14,21 @@
 #pragma once
 
 #include "fileio/file_access.h"
+#include "page/page_raster.h"
 
 #include <cstdint>
 
-constexpr uint32_t pixelBlockOffset = 1078;
-constexpr uint32_t pageFileSize = 7078966;
+constexpr uint32_t bmpFileHeaderBytes = 14;
+constexpr uint32_t bmpInfoHeaderBytes = 40;
+constexpr uint32_t bmpPaletteBytes = 256 * 4;
+constexpr uint32_t pixelBlockOffset = bmpFileHeaderBytes + bmpInfoHeaderBytes + bmpPaletteBytes;
+constexpr uint32_t pageFileSize = pixelBlockOffset + pageBytes;
+static_assert(pageWidth % 4 == 0, "BMP rows would need fill bytes");
 
-// Writes the page raster into `file`, just created and empty.
-void writeBmpPage(BlockFile& file);
-// The same for the page in `pixels`, a raster laid out as the page raster.
+struct FinishedPage;
+
+// Writes the page in `pixels`, a raster laid out as the page raster, into `file`, just created
+// and empty.
 void writeBmpPixels(BlockFile& file, const uint8_t* pixels);
+// The BMP writer's part of the format table: the page's raster as it was drawn.
+void writeBmpContents(BlockFile& file, const FinishedPage& page);

@@ -9,16 +9,39 @@
 // field's 8 or 16 bits and are not range-checked.
 //
 // Two settings may follow on lines 36 and 38 (35 and 37 are labels); the default file does not
-// write them. Line 36, the page format: "BMP", "PNG", "JPEG" or "JPG" in either case, blanks
-// around it ignored, the JPEG forms optionally followed by blanks and a quality 1 to 100. Line
-// 38, the columns a page: a value 1 to 8. A line that does not begin like its setting (empty,
-// or a note) leaves the default, BMP and 8 columns; one that does but is not exactly that
-// setting is refused like a value that does not convert.
+// write them. Line 36, the page format: a word of the format table (page/page_formats.h),
+// "BMP", "PNG", "JPEG" or "JPG" in either case, blanks around it ignored, the JPEG forms
+// optionally followed by blanks and a quality 1 to 100. Line 38, the columns a page: a value 1
+// to 8. A line that does not begin like its setting (empty, or a note) leaves the default, BMP
+// and 8 columns; one that does but is not exactly that setting is refused like a value that
+// does not convert. On line 36 a first word that begins with a format word followed at once by
+// no letter ("JPEG90", "PNG;"), or that names another image format ("WEBP", "TIFF"), is
+// refused too; one that goes on with letters ("PNGX") is a note.
 #pragma once
 
 #include "fileio/short_string.h"
+#include "page/page_formats.h"
 
 #include <cstdint>
+
+constexpr int columnCount = 8;
+
+// Layout and colours, filled once by readSettings from the settings file.
+struct Settings {
+    ShortString fontFileName;
+    uint16_t lineSpacing;              // top row of one line to top row of the next
+    uint8_t backgroundColour[3];       // palette entry 0, in the order the settings file lists them
+    uint8_t textColour[3];             // palette entry 1
+    uint16_t textTop;                  // y of the top glyph row of a column's first line
+    uint16_t textBottom;               // a line is placed while penY + fontHeight - 1 <= textBottom
+    uint16_t columnLeft[columnCount];  // x where the lines of each column begin
+    uint16_t columnRight[columnCount]; // x of the last pixel column each column may fill
+    PageFormat pageFormat = PageFormat::bmp;
+    uint8_t jpegQuality = defaultJpegQuality; // 1 to 100
+    uint8_t columnsPerPage = columnCount;     // the flow fills columns 1 to this, then turns
+};
+
+extern Settings settings;
 
 constexpr const char* settingsFileName = "veltrana.ini";
 constexpr int settingsLineCount = 34;

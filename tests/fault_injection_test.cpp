@@ -6,6 +6,8 @@
 // before the failing one whole, left the failing file as far as it got, and touched nothing else.
 #include "test_support.h"
 
+#include "output/bmp_page.h"
+
 #include "fileio/platform.h"
 #include "fileio/run_end.h"
 
@@ -27,7 +29,7 @@
 
 namespace {
 
-constexpr size_t pageFileBytes = 7078966;
+constexpr size_t pageFileBytes = pageFileSize;
 
 // Every name below the folder, with the bytes of each file ("/" marks a folder).
 using Tree = std::map<std::string, std::string>;
@@ -437,7 +439,7 @@ TEST_F(FaultInjection, ReadOnlySettingsFileIsReadNormally) {
     ASSERT_EQ(page.size(), pageFileBytes);
     // The second line starts 20 rows below the first, not 15: the first letters of both lines
     // stand at x = 5 + 14 (the indent), with glyph rows from y = 5 and from y = 25.
-    auto inkAt = [&page](int x, int y) { return page[1078 + size_t(2303 - y) * 3072 + x] == 1; };
+    auto inkAt = [&page](int x, int y) { return page[pixelBlockOffset + rasterIndex(x, y)] == 1; };
     EXPECT_TRUE(inkAt(19, 5));
     EXPECT_TRUE(inkAt(19, 25));
     EXPECT_FALSE(inkAt(19, 20));

@@ -2,8 +2,10 @@
 // converter, makes pages whose ink stays in the columns, and bad input leaves no file.
 #include "test_support.h"
 
-#include "app/records.h"
+#include "output/bmp_page.h"
+
 #include "font/strip_font.h"
+#include "settings/settings_file.h"
 
 #include <cstdio>
 #include <sys/wait.h>
@@ -197,7 +199,7 @@ TEST_F(FontMaker, MadeFontSetsTwoPagesOfTextInsideTheColumns) {
 
     for (const char* name : {"P1000001.bmp", "P1000002.bmp"}) {
         const std::string page = readWholeFile(std::string("100_PANA/") + name);
-        ASSERT_EQ(page.size(), 7078966u) << name;
+        ASSERT_EQ(page.size(), pageFileSize) << name;
         long inside = 0, outside = 0;
         countInkOfDefaultTextArea(page, inside, outside);
         EXPECT_GT(inside, 10000) << name;

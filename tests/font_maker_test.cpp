@@ -2,13 +2,13 @@
 // converter's loader; the limits of a strip font; writing under a temporary name; code pages.
 #include "test_support.h"
 
-#include "app/records.h"
 #include "common/atomic_write.h"
 #include "common/code_page.h"
 #include "common/code_page_numbers.h"
 #include "font/strip_font.h"
 #include "font_maker/letters.h"
 #include "font_maker/strip_image.h"
+#include "settings/settings_file.h"
 
 #include <cstring>
 #include <sys/stat.h>

@@ -4,6 +4,10 @@
 // be a valid camera file that looks like the page.
 #include "test_support.h"
 
+#include "page/page_raster.h"
+
+#include "output/bmp_page.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -12,8 +16,8 @@
 
 namespace {
 
-constexpr int width = 3072;
-constexpr int height = 2304;
+constexpr int width = pageWidth;
+constexpr int height = pageHeight;
 
 bool haveTool(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -27,12 +31,12 @@ struct RgbPage {
 
 RgbPage decodeBmp(const std::string& file) {
     RgbPage page;
-    EXPECT_EQ(file.size(), 7078966u);
-    if (file.size() != 7078966u) return page;
+    EXPECT_EQ(file.size(), pageFileSize);
+    if (file.size() != pageFileSize) return page;
     page.rgb.resize(size_t(width) * height * 3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const auto index = uint8_t(file[1078 + size_t(height - 1 - y) * width + size_t(x)]);
+            const auto index = uint8_t(file[pixelBlockOffset + rasterIndex(x, y)]);
             const char* entry = &file[54 + 4 * size_t(index)]; // blue, green, red, 0
             uint8_t* out = &page.rgb[(size_t(y) * width + size_t(x)) * 3];
             out[0] = uint8_t(entry[2]);
@@ -180,7 +184,11 @@ TEST_F(PageFormats, PngPagesDecodeToTheBmpPagesPixelForPixel) {
         // blocks 16 pixels wide: the first line is the indent alone, every other one 192
         // glyphs from edge to edge, the last one down to the bottom row.
         {"ink at every edge",
-         {{4, "21"}, {14, "0"}, {16, "2304"}, {18, "0"}, {27, "3071"}},
+         {{4, "21"},
+          {14, "0"},
+          {16, std::to_string(pageHeight)},
+          {18, "0"},
+          {27, std::to_string(pageWidth - 1)}},
          "1",
          std::string(109 * 192, 'W'),
          1,
@@ -228,7 +236,8 @@ TEST_F(PageFormats, PngHeaderHoldsAOneBitPaletteOfTheTwoColours) {
     ASSERT_EQ(png.size(), 1u);
     const CommandOutput check = runCommand("pngcheck -v '" + png[0] + "'");
     EXPECT_TRUE(check.succeeded) << check.text;
-    EXPECT_NE(check.text.find("3072 x 2304 image, 1-bit palette, non-interlaced"),
+    EXPECT_NE(check.text.find(std::to_string(width) + " x " + std::to_string(height) +
+                              " image, 1-bit palette, non-interlaced"),
               std::string::npos)
         << check.text;
     EXPECT_NE(check.text.find("chunk PLTE at offset 0x00025, length 6: 2 palette entries"),
@@ -262,17 +271,27 @@ TEST_F(PageFormats, JpegPagesAreValidCameraFilesThatShowThePage) {
 
         std::map<std::string, std::string> tags = exifTags(jpeg[page]);
         const std::map<std::string, std::string> expected = {
-            {"File:ImageWidth", "3072"},         {"File:ImageHeight", "2304"},
+            {"File:ImageWidth", std::to_string(width)},
+            {"File:ImageHeight", std::to_string(height)},
             {"File:EncodingProcess", "0"}, // baseline DCT, Huffman coding
-            {"File:ColorComponents", "3"},       {"File:YCbCrSubSampling", "2 1"},
-            {"IFD0:XResolution", "72"},          {"IFD0:YResolution", "72"},
-            {"IFD0:ResolutionUnit", "2"},        {"IFD0:YCbCrPositioning", "1"},
-            {"ExifIFD:ExifVersion", "0232"},     {"ExifIFD:ComponentsConfiguration", "1 2 3 0"},
-            {"ExifIFD:FlashpixVersion", "0100"}, {"ExifIFD:ColorSpace", "1"},
-            {"ExifIFD:ExifImageWidth", "3072"},  {"ExifIFD:ExifImageHeight", "2304"},
-            {"InteropIFD:InteropIndex", "R98"},  {"InteropIFD:InteropVersion", "0100"},
-            {"IFD1:Compression", "6"},           {"IFD1:XResolution", "72"},
-            {"IFD1:YResolution", "72"},          {"IFD1:ResolutionUnit", "2"},
+            {"File:ColorComponents", "3"},
+            {"File:YCbCrSubSampling", "2 1"},
+            {"IFD0:XResolution", "72"},
+            {"IFD0:YResolution", "72"},
+            {"IFD0:ResolutionUnit", "2"},
+            {"IFD0:YCbCrPositioning", "1"},
+            {"ExifIFD:ExifVersion", "0232"},
+            {"ExifIFD:ComponentsConfiguration", "1 2 3 0"},
+            {"ExifIFD:FlashpixVersion", "0100"},
+            {"ExifIFD:ColorSpace", "1"},
+            {"ExifIFD:ExifImageWidth", std::to_string(width)},
+            {"ExifIFD:ExifImageHeight", std::to_string(height)},
+            {"InteropIFD:InteropIndex", "R98"},
+            {"InteropIFD:InteropVersion", "0100"},
+            {"IFD1:Compression", "6"},
+            {"IFD1:XResolution", "72"},
+            {"IFD1:YResolution", "72"},
+            {"IFD1:ResolutionUnit", "2"},
         };
         for (const auto& tag : expected)
             EXPECT_EQ(tags[tag.first], tag.second) << tag.first;

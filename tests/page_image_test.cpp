@@ -1,9 +1,14 @@
 // The page image file: its name, every header byte, the palette and the pixel block.
 #include "test_support.h"
 
-#include "app/records.h"
+#include "output/bmp_page.h"
+
+#include "layout/text_flow.h"
 #include "output/page_image.h"
+#include "output/page_writers.h"
 #include "output/png_page.h"
+#include "page/page_raster.h"
+#include "settings/settings_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +27,7 @@ uint32_t field(const std::string& file, size_t at, int size) {
 // Writes page `number` (not the first, so that no output folder is made) and reads it back.
 std::string writeAndRead(int32_t number) {
     flowState.pageNumber = number;
-    writePage();
+    writePage(flowState.pageNumber);
     ShortString name;
     composePageFileName(number, name);
     return readWholeFile(toStdString(name));
@@ -50,6 +55,15 @@ TEST(PageFileName, HasAtLeastSixDigitsAndKeepsAtMostEight) {
     }
 }
 
+// The one place the tests state the page's size in numbers; everything else derives from it.
+TEST(PageGeometry, APageIs3072By2304PixelsInAFileOf7078966Bytes) {
+    EXPECT_EQ(pageWidth, 3072);
+    EXPECT_EQ(pageHeight, 2304);
+    EXPECT_EQ(pixelBlockOffset, 1078u);
+    EXPECT_EQ(pageFileSize, 7078966u);
+    EXPECT_EQ(finishedRowBytes * pageHeight, 887040u); // a finished page, with its filter bytes
+}
+
 TEST_F(PageImage, HeaderAndPaletteAreExact) {
     useDefaultSettings();
     const uint8_t background[3] = {10, 20, 30};
@@ -57,23 +71,23 @@ TEST_F(PageImage, HeaderAndPaletteAreExact) {
     std::copy(background, background + 3, settings.backgroundColour);
     std::copy(text, text + 3, settings.textColour);
     const std::string file = writeAndRead(2);
-    ASSERT_EQ(file.size(), 7078966u);
+    ASSERT_EQ(file.size(), pageFileSize);
     EXPECT_EQ(file.substr(0, 2), "BM");
     const struct {
         size_t at;
         int size;
         uint32_t value;
     } fields[] = {
-        {2, 4, 7078966},
+        {2, 4, pageFileSize},
         {6, 4, 0},
-        {10, 4, 1078},
+        {10, 4, pixelBlockOffset},
         {14, 4, 40},
-        {18, 4, 3072},
-        {22, 4, 2304},
+        {18, 4, pageWidth},
+        {22, 4, pageHeight},
         {26, 2, 1},
         {28, 2, 8},
         {30, 4, 0},
-        {34, 4, 7077888},
+        {34, 4, pageBytes},
         {38, 4, 0},
         {42, 4, 0},
         {46, 4, 0},
@@ -83,44 +97,44 @@ TEST_F(PageImage, HeaderAndPaletteAreExact) {
     };
     for (const auto& f : fields)
         EXPECT_EQ(field(file, f.at, f.size), f.value) << "at " << f.at;
-    EXPECT_EQ(file.substr(62, 1078 - 62), std::string(1078 - 62, '\0'));
+    EXPECT_EQ(file.substr(62, pixelBlockOffset - 62), std::string(pixelBlockOffset - 62, '\0'));
 }
 
 TEST_F(PageImage, UnwrittenBytesAreZeroOverALongerOldFile) {
     useDefaultSettings();
     writeWholeFile("P1000003.bmp", std::string(8000000, '\xFF'));
     const std::string file = writeAndRead(3);
-    ASSERT_EQ(file.size(), 7078966u);
+    ASSERT_EQ(file.size(), pageFileSize);
     EXPECT_EQ(file.substr(6, 4), std::string(4, '\0'));
-    EXPECT_EQ(file.substr(62, 1078 - 62), std::string(1078 - 62, '\0'));
-    EXPECT_EQ(file.find('\xFF', 1078), std::string::npos);
+    EXPECT_EQ(file.substr(62, pixelBlockOffset - 62), std::string(pixelBlockOffset - 62, '\0'));
+    EXPECT_EQ(file.find('\xFF', pixelBlockOffset), std::string::npos);
 }
 
 TEST_F(PageImage, PixelBlockIsTheRasterBottomRowFirst) {
     useDefaultSettings();
-    pageRaster.pixels[rasterIndex(0, 0)] = 1;       // top-left
-    pageRaster.pixels[rasterIndex(0, 2303)] = 1;    // bottom-left
-    pageRaster.pixels[rasterIndex(3071, 2303)] = 1; // bottom-right
+    pageRaster.pixels[rasterIndex(0, 0)] = 1;                          // top-left
+    pageRaster.pixels[rasterIndex(0, pageHeight - 1)] = 1;             // bottom-left
+    pageRaster.pixels[rasterIndex(pageWidth - 1, pageHeight - 1)] = 1; // bottom-right
     pageRaster.pixels[rasterIndex(100, 200)] = 1;
     EXPECT_EQ(rasterIndex(0, 0), 7074816u);
-    EXPECT_EQ(rasterIndex(3071, 2303), 3071u);
+    EXPECT_EQ(rasterIndex(pageWidth - 1, pageHeight - 1), uint32_t(pageWidth - 1));
     const std::string file = writeAndRead(5);
-    const std::string pixels = file.substr(1078);
-    ASSERT_EQ(pixels.size(), 7077888u);
+    const std::string pixels = file.substr(pixelBlockOffset);
+    ASSERT_EQ(pixels.size(), pageBytes);
     EXPECT_EQ(pixels[0], 1);
-    EXPECT_EQ(pixels[3071], 1);
-    EXPECT_EQ(pixels[pixels.size() - 3072], 1); // the top row is the file's last row
-    EXPECT_EQ(pixels[(2303 - 200) * 3072 + 100], 1);
+    EXPECT_EQ(pixels[pageWidth - 1], 1);
+    EXPECT_EQ(pixels[pixels.size() - pageWidth], 1); // the top row is the file's last row
+    EXPECT_EQ(pixels[rasterIndex(100, 200)], 1);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 1), 4);
 }
 
 TEST_F(PageImage, FirstPageGoesIntoANewOutputFolder) {
     useDefaultSettings();
     flowState.pageNumber = 1;
-    writePage();
-    EXPECT_EQ(readWholeFile(directory + "/100_PANA/P1000001.bmp").size(), 7078966u);
+    writePage(flowState.pageNumber);
+    EXPECT_EQ(readWholeFile(directory + "/100_PANA/P1000001.bmp").size(), pageFileSize);
     flowState.pageNumber = 2;
-    writePage(); // later pages go into the folder the first one entered
+    writePage(flowState.pageNumber); // later pages go into the folder the first one entered
     EXPECT_TRUE(pathExists(directory + "/100_PANA/P1000002.bmp"));
     EXPECT_EQ(listDirectory(directory), std::vector<std::string>{"100_PANA"});
 }
@@ -129,7 +143,7 @@ TEST_F(PageImage, FailedCreationIsARunError) {
     useDefaultSettings();
     mkdir("P1000002.bmp", 0777); // a folder where the page file should go
     flowState.pageNumber = 2;
-    EXPECT_EXIT(writePage(), testing::ExitedWithCode(4),
+    EXPECT_EXIT(writePage(flowState.pageNumber), testing::ExitedWithCode(4),
                 "RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"P1000002.bmp\": access "
                 "denied");
 }
@@ -151,14 +165,9 @@ TEST_F(PageImage, EveryFormatNamesItsFilesAndReportsAFailedCreationAlike) {
         EXPECT_EQ(toStdString(name), c.name);
         mkdir(c.name, 0777); // a folder where the page file should go
         flowState.pageNumber = 2;
-        EXPECT_EXIT(
-            {
-                writePage();
-                finishPageFiles();
-            },
-            testing::ExitedWithCode(4),
-            std::string("RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"") + c.name +
-                "\": access denied");
+        EXPECT_EXIT(writePage(flowState.pageNumber), testing::ExitedWithCode(4),
+                    std::string("RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"") +
+                        c.name + "\": access denied");
     }
 }
 

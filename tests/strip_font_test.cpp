@@ -2,8 +2,9 @@
 // the files that end the run.
 #include "test_support.h"
 
-#include "app/records.h"
+#include "fileio/file_access.h"
 #include "font/strip_font.h"
+#include "settings/settings_file.h"
 
 #include <sys/stat.h>
 

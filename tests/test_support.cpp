@@ -1,8 +1,12 @@
 #include "test_support.h"
 
-#include "app/records.h"
+#include "output/bmp_page.h"
+
 #include "fileio/file_access.h"
 #include "font/strip_font.h"
+#include "layout/text_flow.h"
+#include "page/page_raster.h"
+#include "settings/settings_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -259,15 +263,15 @@ ProgramResult runProgram(const std::string& directory, const char* binary,
 void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside) {
     static const int left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
     static const int right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
-    bool inColumn[3072] = {};
+    bool inColumn[pageWidth] = {};
     for (int c = 0; c < 8; ++c)
         for (int x = left[c]; x <= right[c]; ++x)
             inColumn[x] = true;
     inside = outside = 0;
-    for (size_t i = 1078; i < page.size(); ++i) {
+    for (size_t i = pixelBlockOffset; i < page.size(); ++i) {
         if (page[i] != 1) continue;
-        const size_t x = (i - 1078) % 3072;
-        const size_t y = 2303 - (i - 1078) / 3072;
+        const size_t x = (i - pixelBlockOffset) % pageWidth;
+        const size_t y = pageHeight - 1 - (i - pixelBlockOffset) / pageWidth;
         (inColumn[x] && y >= 5 && y <= 2294 ? inside : outside) += 1;
     }
 }
