@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include "settings/default_settings.h"
+
 #include "fileio/io_codes.h"
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
@@ -12,83 +14,60 @@ namespace {
 
 enum class LineKind : uint8_t { label, fontName, value8, value16 };
 
+// How line n of the file is read; what it holds when the file is written is
+// defaultSettingsLines[n - 1].
 struct SettingsLine {
     LineKind kind;
-    const char* label;    // for label lines: the text written on creation
-    int32_t defaultValue; // for value lines
-    void* field;          // where a value line is stored
+    void* field; // where a value line is stored
 };
 
-// The labels as Windows-1251 bytes.
-constexpr const char labelFontName[] = "\xE8\xEC\xFF \xF8\xF0\xE8\xF4\xF2\xE0:";
-constexpr const char labelLineSpacing[] =
-    "\xEC\xE5\xE6\xF1\xF2\xF0\xEE\xF7\xED\xFB\xE9 \xE8\xED\xF2\xE5\xF0\xE2\xE0\xEB:";
-constexpr const char labelBackground[] = "\xF6\xE2\xE5\xF2 \xF4\xEE\xED\xE0 rgb:";
-constexpr const char labelText[] = "\xF6\xE2\xE5\xF2 \xF2\xE5\xEA\xF1\xF2\xE0 rgb:";
-constexpr const char labelTop[] =
-    "\xF0\xE0\xF1\xF1\xF2\xEE\xFF\xED\xE8\xE5 \xE2 \xEF\xE8\xEA\xF1\xE5\xEB\xFF\xF5 \xEE\xF2 "
-    "\xEA\xF0\xE0\xFF \xE4\xEE \xED\xE0\xF7\xE0\xEB\xE0 \xF2\xE5\xEA\xF1\xF2\xE0 \xEF\xEE "
-    "\xE2\xE5\xF0\xF2\xE8\xEA\xE0\xEB\xE8:";
-constexpr const char labelBottom[] =
-    "\xF0\xE0\xF1\xF1\xF2\xEE\xFF\xED\xE8\xE5 \xE2 \xEF\xE8\xEA\xF1\xE5\xEB\xFF\xF5 \xEE\xF2 "
-    "\xEA\xF0\xE0\xFF \xE4\xEE \xEA\xEE\xED\xF6\xE0 \xF2\xE5\xEA\xF1\xF2\xE0 \xEF\xEE "
-    "\xE2\xE5\xF0\xF2\xE8\xEA\xE0\xEB\xE8:";
-constexpr const char labelLeft[] =
-    "\xF0\xE0\xF1\xF1\xF2\xEE\xFF\xED\xE8\xFF \xE2 \xEF\xE8\xEA\xF1\xE5\xEB\xFF\xF5 \xE4\xEE "
-    "\xED\xE0\xF7\xE0\xEB\xE0 \xF2\xE5\xEA\xF1\xF2\xE0 \xEF\xEE "
-    "\xE3\xEE\xF0\xE8\xE7\xEE\xED\xF2\xE0\xEB\xE8:";
-constexpr const char labelRight[] =
-    "\xF0\xE0\xF1\xF1\xF2\xEE\xFF\xED\xE8\xFF \xE2 \xEF\xE8\xEA\xF1\xE5\xEB\xFF\xF5 \xE4\xEE "
-    "\xEA\xEE\xED\xF6\xE0 \xF2\xE5\xEA\xF1\xF2\xE0 \xEF\xEE "
-    "\xE3\xEE\xF0\xE8\xE7\xEE\xED\xF2\xE0\xEB\xE8:";
+constexpr SettingsLine label() {
+    return {LineKind::label, nullptr};
+}
+constexpr SettingsLine byteValue(uint8_t* field) {
+    return {LineKind::value8, field};
+}
+constexpr SettingsLine wordValue(uint16_t* field) {
+    return {LineKind::value16, field};
+}
 
-constexpr const char defaultFontName[] = "TimesNewRoman13.mzf";
-
-constexpr SettingsLine label(const char* text) {
-    return {LineKind::label, text, 0, nullptr};
-}
-constexpr SettingsLine byteValue(int32_t value, uint8_t* field) {
-    return {LineKind::value8, nullptr, value, field};
-}
-constexpr SettingsLine wordValue(int32_t value, uint16_t* field) {
-    return {LineKind::value16, nullptr, value, field};
-}
+static_assert(defaultSettingsLineCount == settingsLineCount);
 
 const SettingsLine settingsLines[settingsLineCount] = {
-    label(labelFontName),
-    {LineKind::fontName, nullptr, 0, &settings.fontFileName},
-    label(labelLineSpacing),
-    wordValue(15, &settings.lineSpacing),
-    label(labelBackground),
-    byteValue(255, &settings.backgroundColour[0]),
-    byteValue(255, &settings.backgroundColour[1]),
-    byteValue(255, &settings.backgroundColour[2]),
-    label(labelText),
-    byteValue(0, &settings.textColour[0]),
-    byteValue(0, &settings.textColour[1]),
-    byteValue(0, &settings.textColour[2]),
-    label(labelTop),
-    wordValue(5, &settings.textTop),
-    label(labelBottom),
-    wordValue(2294, &settings.textBottom),
-    label(labelLeft),
-    wordValue(5, &settings.columnLeft[0]),
-    wordValue(410, &settings.columnLeft[1]),
-    wordValue(794, &settings.columnLeft[2]),
-    wordValue(1177, &settings.columnLeft[3]),
-    wordValue(1560, &settings.columnLeft[4]),
-    wordValue(1943, &settings.columnLeft[5]),
-    wordValue(2327, &settings.columnLeft[6]),
-    wordValue(2702, &settings.columnLeft[7]),
-    label(labelRight),
-    wordValue(379, &settings.columnRight[0]),
-    wordValue(784, &settings.columnRight[1]),
-    wordValue(1167, &settings.columnRight[2]),
-    wordValue(1550, &settings.columnRight[3]),
-    wordValue(1934, &settings.columnRight[4]),
-    wordValue(2317, &settings.columnRight[5]),
-    wordValue(2700, &settings.columnRight[6]),
-    wordValue(3062, &settings.columnRight[7]),
+    label(),
+    {LineKind::fontName, &settings.fontFileName},
+    label(),
+    wordValue(&settings.lineSpacing),
+    label(),
+    byteValue(&settings.backgroundColour[0]),
+    byteValue(&settings.backgroundColour[1]),
+    byteValue(&settings.backgroundColour[2]),
+    label(),
+    byteValue(&settings.textColour[0]),
+    byteValue(&settings.textColour[1]),
+    byteValue(&settings.textColour[2]),
+    label(),
+    wordValue(&settings.textTop),
+    label(),
+    wordValue(&settings.textBottom),
+    label(),
+    wordValue(&settings.columnLeft[0]),
+    wordValue(&settings.columnLeft[1]),
+    wordValue(&settings.columnLeft[2]),
+    wordValue(&settings.columnLeft[3]),
+    wordValue(&settings.columnLeft[4]),
+    wordValue(&settings.columnLeft[5]),
+    wordValue(&settings.columnLeft[6]),
+    wordValue(&settings.columnLeft[7]),
+    label(),
+    wordValue(&settings.columnRight[0]),
+    wordValue(&settings.columnRight[1]),
+    wordValue(&settings.columnRight[2]),
+    wordValue(&settings.columnRight[3]),
+    wordValue(&settings.columnRight[4]),
+    wordValue(&settings.columnRight[5]),
+    wordValue(&settings.columnRight[6]),
+    wordValue(&settings.columnRight[7]),
 };
 
 TextFile settingsFile;
@@ -149,13 +128,8 @@ void writeDefaultFile() {
     TextFile& file = settingsFile;
     createForWriting(file);
     checkIo();
-    for (const SettingsLine& line : settingsLines) {
-        if (line.kind == LineKind::label)
-            writeChars(file, line.label);
-        else if (line.kind == LineKind::fontName)
-            writeChars(file, defaultFontName);
-        else
-            writeNumber(file, line.defaultValue);
+    for (const char* line : defaultSettingsLines) {
+        writeChars(file, line);
         writeLineEnd(file);
         checkIo();
     }

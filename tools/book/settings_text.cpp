@@ -1,60 +1,25 @@
 #include "book/settings_text.h"
 
+#include "settings/default_settings.h"
+
+#include <cstdlib>
+
 namespace {
 
-// The converter's default settings file, line for line, the labels in Windows-1251.
-const char* const defaultLines[34] = {
-    "\xE8\xEC\xFF \xF8\xF0\xE8\xF4\xF2\xE0:",
-    "TimesNewRoman13.mzf",
-    "\xEC\xE5\xE6\xF1\xF2\xF0\xEE\xF7\xED\xFB\xE9 \xE8\xED\xF2\xE5\xF0\xE2\xE0\xEB:",
-    "15",
-    "\xF6\xE2\xE5\xF2 \xF4\xEE\xED\xE0 rgb:",
-    "255",
-    "255",
-    "255",
-    "\xF6\xE2\xE5\xF2 \xF2\xE5\xEA\xF1\xF2\xE0 rgb:",
-    "0",
-    "0",
-    "0",
-    "\xF0\xE0\xF1\xF1\xF2\xEE\xFF\xED\xE8\xE5 \xE2 \xEF\xE8\xEA\xF1\xE5\xEB\xFF\xF5 \xEE\xF2 "
-    "\xEA\xF0\xE0\xFF \xE4\xEE \xED\xE0\xF7\xE0\xEB\xE0 \xF2\xE5\xEA\xF1\xF2\xE0 \xEF\xEE "
-    "\xE2\xE5\xF0\xF2\xE8\xEA\xE0\xEB\xE8:",
-    "5",
-    "\xF0\xE0\xF1\xF1\xF2\xEE\xFF\xED\xE8\xE5 \xE2 \xEF\xE8\xEA\xF1\xE5\xEB\xFF\xF5 \xEE\xF2 "
-    "\xEA\xF0\xE0\xFF \xE4\xEE \xEA\xEE\xED\xF6\xE0 \xF2\xE5\xEA\xF1\xF2\xE0 \xEF\xEE "
-    "\xE2\xE5\xF0\xF2\xE8\xEA\xE0\xEB\xE8:",
-    "2294",
-    "\xF0\xE0\xF1\xF1\xF2\xEE\xFF\xED\xE8\xFF \xE2 \xEF\xE8\xEA\xF1\xE5\xEB\xFF\xF5 \xE4\xEE "
-    "\xED\xE0\xF7\xE0\xEB\xE0 \xF2\xE5\xEA\xF1\xF2\xE0 \xEF\xEE "
-    "\xE3\xEE\xF0\xE8\xE7\xEE\xED\xF2\xE0\xEB\xE8:",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr, // left x, 18 to 25
-    "\xF0\xE0\xF1\xF1\xF2\xEE\xFF\xED\xE8\xFF \xE2 \xEF\xE8\xEA\xF1\xE5\xEB\xFF\xF5 \xE4\xEE "
-    "\xEA\xEE\xED\xF6\xE0 \xF2\xE5\xEA\xF1\xF2\xE0 \xEF\xEE "
-    "\xE3\xEE\xF0\xE8\xE7\xEE\xED\xF2\xE0\xEB\xE8:",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr, // right x, 27 to 34
-};
 constexpr int lineSpacingLine = 4;
 constexpr int firstLeftLine = 18;
 constexpr int firstRightLine = 27;
 
-const ColumnEdges defaultEdges = {
-    {5, 410, 794, 1177, 1560, 1943, 2327, 2702},
-    {379, 784, 1167, 1550, 1934, 2317, 2700, 3062},
-};
+// The edges of the converter's default file, lines 18 to 25 and 27 to 34.
+ColumnEdges readDefaultEdges() {
+    ColumnEdges edges;
+    for (int k = 0; k < pageColumns; ++k) {
+        edges.left[k] = std::atoi(defaultSettingsLines[firstLeftLine - 1 + k]);
+        edges.right[k] = std::atoi(defaultSettingsLines[firstRightLine - 1 + k]);
+    }
+    return edges;
+}
+const ColumnEdges defaultEdges = readDefaultEdges();
 
 // "Page format (BMP, PNG or JPEG):" and "Number of columns (1-8):".
 const char formatLabel[] = "\xD4\xEE\xF0\xEC\xE0\xF2 \xF1\xF2\xF0\xE0\xED\xE8\xF6 (BMP, PNG "
@@ -94,16 +59,15 @@ ColumnEdges columnEdges(int columns) {
 std::string settingsFileText(const PageSettings& page) {
     const ColumnEdges edges = columnEdges(page.columns);
     std::string file;
-    for (int line = 1; line <= 34; ++line) {
-        const char* text = defaultLines[line - 1];
+    for (int line = 1; line <= defaultSettingsLineCount; ++line) {
         if (line == lineSpacingLine)
             file += std::to_string(page.lineSpacing);
-        else if (text != nullptr)
-            file += text;
         else if (line >= firstRightLine)
             file += std::to_string(edges.right[line - firstRightLine]);
-        else
+        else if (line >= firstLeftLine && line < firstLeftLine + pageColumns)
             file += std::to_string(edges.left[line - firstLeftLine]);
+        else
+            file += defaultSettingsLines[line - 1];
         file += "\r\n";
     }
     if (page.format == PageFormatChoice::unset && page.columns == pageColumns) return file;
