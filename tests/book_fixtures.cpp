@@ -84,11 +84,11 @@ std::string fb2Sample() {
 }
 
 const char* const fb2SampleParagraphs = "#The Lamp Keeper|#A Tale||#One|"
-                                        "Every evening the keeper climbed the tower.|"
+                                        "Every evening the keeper climbed the tower[1].|"
                                         "The lamp at night|"
                                         "It took him\u00A0\u0445\u043E minutes\u2014no more.|"
                                         "Light the wick,|trim the glass.||#Two||#Morning|"
-                                        "He slept till noon.";
+                                        "He slept till noon.||#Notes|[1] A tower of ninety steps.";
 
 namespace {
 
@@ -126,9 +126,9 @@ std::vector<ZipMember> epubSampleMembers() {
 </package>
 )";
     const std::string first = chapter(
-        R"(<h1>Chapter One</h1><p>The river&nbsp;was <em>cold</em>&mdash;and wide<a epub:type="noteref" href="notes.xhtml#n1">1</a>.</p>
-<div>Roads<br/>and bridges</div><p><img src="../cover.png" alt="A bridge"/></p>
-<aside epub:type="footnote" id="x"><p>Not in the text.</p></aside><script>var a = 1;</script>)");
+        R"(<h1>Chapter One</h1><p>The river&nbsp;was <em>cold</em>&mdash;and wide<a epub:type="noteref" href="#fn1">1</a>.</p>
+<div>Roads<br/>and bridges<a epub:type="noteref" href="../notes.xhtml#n2">2</a></div><p><img src="../cover.png" alt="A bridge"/></p>
+<aside epub:type="footnote" id="fn1"><p>Cold as ice.</p></aside><script>var a = 1;</script>)");
     const std::string second =
         chapter(R"(<h2>Chapter Two</h2><p>Snow fell on the <span>village</span>.</p>)");
     return {
@@ -136,15 +136,17 @@ std::vector<ZipMember> epubSampleMembers() {
         {"META-INF/container.xml", container("OPS/package.opf")},
         {"OPS/package.opf", package},
         {"OPS/second.xhtml", second},
-        {"OPS/notes.xhtml", chapter("<p id=\"n1\">A note.</p>")},
+        {"OPS/notes.xhtml",
+         chapter("<h1>Notes</h1><p id=\"n1\">Not referred to.</p><p id=\"n2\">At the end.</p>")},
         {"OPS/cover.png", "\x89PNG not really"},
         {"OPS/Text/first part.xhtml", first},
     };
 }
 
-const char* const epubSampleParagraphs = "#Chapter One|The river\u00A0was cold\u2014and wide.|"
-                                         "Roads|and bridges|A bridge||#Chapter Two|"
-                                         "Snow fell on the village.";
+const char* const epubSampleParagraphs = "#Chapter One|The river\u00A0was cold\u2014and wide[1].|"
+                                         "Roads|and bridges[2]|A bridge||#Notes|[1] Cold as ice.||"
+                                         "#Chapter Two|Snow fell on the village.||#Notes|"
+                                         "[2] At the end.";
 
 std::vector<ZipMember> epubWithChapter(const std::string& body) {
     const std::string package = R"(<?xml version="1.0"?>

@@ -21,7 +21,8 @@ std::string withClaimedSize(std::string archive, uint32_t claimed);
 std::string fb2Sample();
 extern const char* const fb2SampleParagraphs;
 
-// An EPUB whose spine reads the chapter stored last first; its text is epubSampleParagraphs.
+// An EPUB whose spine reads the chapter stored last first, with a footnote and an endnote in
+// an item outside the reading order; its text is epubSampleParagraphs.
 std::vector<ZipMember> epubSampleMembers();
 extern const char* const epubSampleParagraphs;
 

@@ -138,15 +138,16 @@ TEST_F(BookToPages, EpubBecomesPagesWithInkInsideTheColumns) {
     ASSERT_EQ(text.exitCode, 0) << text.standardError;
     EXPECT_EQ(readWholeFile("text.txt"),
               "Chapter One\r\nThe river\xA0was cold\x97"
-              "and wide.\r\nRoads\r\nand bridges\r\n"
-              "A bridge\r\n\r\nChapter Two\r\nSnow fell on the village.\r\n");
+              "and wide[1].\r\nRoads\r\nand bridges[2]\r\n"
+              "A bridge\r\n\r\nNotes\r\n[1] Cold as ice.\r\n\r\nChapter Two\r\n"
+              "Snow fell on the village.\r\n\r\nNotes\r\n[2] At the end.\r\n");
     const RunResult pages = runConverter(directory);
     ASSERT_EQ(pages.exitCode, 0) << pages.standardError;
     EXPECT_EQ(listDirectory("100_PANA"), std::vector<std::string>{"P1000001.bmp"});
     long inside = 0, outside = 0;
     countInkOfDefaultTextArea(readWholeFile("100_PANA/P1000001.bmp"), inside, outside);
-    // Every glyph but the blank is a full block of 8 x 15: 88 of them in the eight lines.
-    const long glyphs = 88;
+    // Every glyph but the blank is a full block of 8 x 15: 129 of them in the eleven lines.
+    const long glyphs = 129;
     EXPECT_EQ(inside, glyphs * 8 * 15);
     EXPECT_EQ(outside, 0);
 }
