@@ -174,3 +174,69 @@ std::string entityExpansionFb2(int levels) {
     return book + "]>\n<FictionBook><body><p>&a" + std::to_string(levels) +
            ";</p></body></FictionBook>\n";
 }
+
+std::string utf16(const std::string& utf8, bool bigEndian, bool byteOrderMark) {
+    std::string out;
+    const auto put = [&](uint32_t unit) {
+        const char high = char(unit >> 8), low = char(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
+    if (byteOrderMark) put(0xFEFF);
+    for (size_t i = 0; i < utf8.size();) {
+        const uint8_t b = uint8_t(utf8[i]);
+        const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        uint32_t c = length == 1 ? b : b & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            c = c << 6 | (uint8_t(utf8[i + size_t(k)]) & 0x3F);
+        i += size_t(length);
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+std::string bigEntityDoctype(const std::string& name) {
+    // 10,000 bytes written out, then ten times that.
+    std::string doctype = "<!DOCTYPE " + name + " [\n<!ENTITY e0 \"" + std::string(10000, 'x') +
+                          "\">\n<!ENTITY big \"";
+    for (int i = 0; i < 10; ++i)
+        doctype += "&e0;";
+    return doctype + "\">\n]>\n";
+}
+
+std::string bigReferences(size_t count) {
+    std::string references;
+    for (size_t i = 0; i < count; ++i)
+        references += "&big;";
+    return references;
+}
+
+std::string crowdedTag(const std::string& name, size_t count) {
+    std::string tag = "<" + name;
+    for (size_t i = 0; i < count; ++i)
+        tag += " a" + std::to_string(i) + "=\"\"";
+    return tag + ">";
+}
+
+std::string htmlSample() {
+    return R"(<!-- made by hand -->
+<!DOCTYPE html>
+<html lang="en">
+<head><meta charset="utf-8"><title>The Ferry</title>
+<style>p { text-indent: 1em }</style><script>document.title = "x";</script></head>
+<body>
+<h1>The Ferry</h1>
+<p>It left at six&nbsp;&mdash; never later.
+<p>The <i>captain</i> kept a log.<br>Every day.
+<!-- a comment between paragraphs -->
+</body></html>
+)";
+}
+
+const char* const htmlSampleParagraphs = "#The Ferry|It left at six\u00A0\u2014 never later.|"
+                                         "The captain kept a log.|Every day.";
