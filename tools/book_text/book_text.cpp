@@ -15,7 +15,34 @@ void ParagraphBuilder::takePrefix() {
     column_ = countCharacters(current_);
 }
 
+namespace {
+
+// The text with each byte that is no part of well-formed UTF-8 as U+FFFD (the HTML parser lets
+// such bytes through from a document that is not in the encoding it says).
+std::string wellFormed(std::string_view text) {
+    std::string out;
+    for (size_t bad = firstInvalidUtf8(text); bad != std::string_view::npos;
+         bad = firstInvalidUtf8(text)) {
+        out.append(text.substr(0, bad));
+        out += "\xEF\xBF\xBD";
+        text.remove_prefix(bad + 1);
+    }
+    out.append(text);
+    return out;
+}
+
+} // namespace
+
+void ParagraphBuilder::startWith(const std::string& prefix) {
+    prefix_ = wellFormed(prefix);
+}
+
 void ParagraphBuilder::text(const char* utf8, size_t length) {
+    if (firstInvalidUtf8(std::string_view(utf8, length)) != std::string_view::npos) {
+        const std::string fixed = wellFormed(std::string_view(utf8, length));
+        text(fixed.data(), fixed.size());
+        return;
+    }
     if (preformatted_) end();
     for (size_t i = 0; i < length; ++i) {
         const char c = utf8[i];
@@ -35,6 +62,11 @@ void ParagraphBuilder::text(const char* utf8, size_t length) {
 }
 
 void ParagraphBuilder::preformatted(const char* utf8, size_t length) {
+    if (firstInvalidUtf8(std::string_view(utf8, length)) != std::string_view::npos) {
+        const std::string fixed = wellFormed(std::string_view(utf8, length));
+        preformatted(fixed.data(), fixed.size());
+        return;
+    }
     if (!preformatted_) end();
     preformatted_ = true;
     for (size_t i = 0; i < length; ++i) {

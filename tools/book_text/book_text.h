@@ -50,7 +50,7 @@ class ParagraphBuilder {
     void preformatted(const char* utf8, size_t length);
     void preformatted(const std::string& utf8) { preformatted(utf8.data(), utf8.size()); }
     // The next paragraph that holds anything begins with `prefix` and a blank (a note's mark).
-    void startWith(const std::string& prefix) { prefix_ = prefix; }
+    void startWith(const std::string& prefix);
     // Appends a blank unless the paragraph is empty or already ends in one.
     void blank() { blankPending_ = !current_.empty(); }
     // Ends the current paragraph, when it holds anything.

@@ -97,7 +97,8 @@ namespace {
 // A chapter as XML, or as HTML when it is no well-formed XML (`asHtml` then set).
 XmlDocument readChapter(ZipArchive& archive, const std::string& path, BookText& book,
                         bool& asHtml) {
-    const XmlText text = prepareXmlText(archive.read(path), path);
+    const std::string bytes = archive.read(path);
+    const XmlText text = prepareXmlText(bytes, path);
     if (!text.notice.empty()) book.notices.push_back(text.notice);
     asHtml = false;
     try {

@@ -445,7 +445,7 @@ BookText readHtml(const std::string& bytes, const std::string& encoding) {
     BookText book;
     if (!text.notice.empty()) book.notices.push_back(text.notice);
     XmlDocument doc;
-    if (documentStart(text.bytes).xmlDeclaration) {
+    if (documentStart(text.bytes()).xmlDeclaration) {
         try {
             doc = parseXml(text, "the book");
         } catch (const BookProblem& problem) {

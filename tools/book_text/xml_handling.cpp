@@ -56,16 +56,15 @@ size_t pastOpaqueMarkup(std::string_view text, size_t at) {
 // Writes HTML's named character references as numeric ones, which XML knows without a DTD.
 // The document's own entities have other names and stay as they are, and so do comments and
 // CDATA sections. For text in an encoding that keeps ASCII as it is.
-std::string numericHtmlReferences(const std::string& bytes) {
+bool numericHtmlReferences(std::string_view bytes, std::string& out) {
     if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0' || uint8_t(bytes[0]) >= 0xFE))
-        return bytes; // UTF-32, or another encoding of two bytes and more
-    std::string out;
+        return false; // UTF-32, or another encoding of two bytes and more
     size_t copied = 0;
-    for (size_t at = bytes.find_first_of("&<"); at != std::string::npos;
+    for (size_t at = bytes.find_first_of("&<"); at != std::string_view::npos;
          at = bytes.find_first_of("&<", at + 1)) {
         if (bytes[at] == '<') {
             const size_t past = pastOpaqueMarkup(bytes, at);
-            if (past == std::string::npos) break;
+            if (past == std::string_view::npos) break;
             if (past != at) at = past - 1;
             continue;
         }
@@ -74,19 +73,19 @@ std::string numericHtmlReferences(const std::string& bytes) {
         while (end < bytes.size() && isNameChar(bytes[end]) && end - at < 40)
             ++end;
         if (end >= bytes.size() || bytes[end] != ';') continue;
-        const std::string name = bytes.substr(at + 1, end - at - 1);
+        const std::string name(bytes.substr(at + 1, end - at - 1));
         if (isXmlPredefined(name)) continue;
         const htmlEntityDesc* known =
             htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
         if (known == nullptr) continue;
         if (copied == 0) out.reserve(bytes.size());
-        out.append(bytes, copied, at - copied);
+        out.append(bytes.substr(copied, at - copied));
         out += "&#" + std::to_string(known->value) + ";";
         copied = end + 1;
     }
-    if (copied == 0) return bytes;
-    out.append(bytes, copied, std::string::npos);
-    return out;
+    if (copied == 0) return false;
+    out.append(bytes.substr(copied));
+    return true;
 }
 
 bool isBlank(char c) {
@@ -263,24 +262,24 @@ XmlText prepareXmlText(const std::string& bytes, const std::string& what) {
     bool marked = false;
     const Unicode unicode = unicodeOf(bytes, marked);
     std::string said;
+    text.original = bytes;
     if (unicode == Unicode::utf16le || unicode == Unicode::utf16be) {
-        text.bytes = utf16AsUtf8(std::string_view(bytes).substr(marked ? 2 : 0),
-                                 unicode == Unicode::utf16be, what, std::string::npos);
+        text.storage = utf16AsUtf8(std::string_view(bytes).substr(marked ? 2 : 0),
+                                   unicode == Unicode::utf16be, what, std::string::npos);
+        text.converted = true;
         text.utf8 = true;
         said = "UTF-16";
     } else if (unicode == Unicode::utf8Marked) {
-        text.bytes = bytes.substr(3);
+        text.original.remove_prefix(3);
         text.utf8 = true;
         said = "UTF-8";
-    } else {
-        text.bytes = bytes;
     }
-    text.declared = declaredEncoding(text.bytes);
+    text.declared = declaredEncoding(text.bytes());
     if (marked && !text.declared.empty() &&
         !(said == "UTF-8" ? namesUtf8(text.declared) : namesUtf16(text.declared)))
         text.notice = what + ": its byte order mark says " + said + ", its declaration " +
                       text.declared + "; read as " + said;
-    refuseCrowdedTags(text.bytes, what);
+    refuseCrowdedTags(text.bytes(), what);
     return text;
 }
 
@@ -290,7 +289,9 @@ XmlDocument parseXml(const std::string& bytes, const std::string& what) {
 
 XmlDocument parseXml(const XmlText& text, const std::string& what) {
     prepareXmlParser();
-    const std::string source = numericHtmlReferences(text.bytes);
+    std::string rewritten;
+    const std::string_view source =
+        numericHtmlReferences(text.bytes(), rewritten) ? std::string_view(rewritten) : text.bytes();
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) throw BookProblem("out of memory parsing " + what);
     // No XML_PARSE_NOENT (entities stay references), no DTDLOAD or DTDATTR, no HUGE.
@@ -318,13 +319,14 @@ XmlDocument parseHtml(const XmlText& text, const std::string& encoding) {
     prepareXmlParser();
     std::string chosen = text.utf8 ? "UTF-8" : text.declared;
     if (chosen.empty()) chosen = encoding;
-    if (chosen.empty() && firstInvalidUtf8(text.bytes) == std::string::npos) chosen = "UTF-8";
+    if (chosen.empty() && firstInvalidUtf8(text.bytes()) == std::string::npos) chosen = "UTF-8";
     htmlParserCtxtPtr context = htmlNewParserCtxt();
+    const std::string_view bytes = text.bytes();
     if (context == nullptr) throw BookProblem("out of memory parsing HTML");
     int options =
         HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NODEFDTD;
     if (!chosen.empty()) options |= HTML_PARSE_IGNORE_ENC;
-    htmlDocPtr doc = htmlCtxtReadMemory(context, text.bytes.data(), int(text.bytes.size()), nullptr,
+    htmlDocPtr doc = htmlCtxtReadMemory(context, bytes.data(), int(bytes.size()), nullptr,
                                         chosen.empty() ? nullptr : chosen.c_str(), options);
     htmlFreeParserCtxt(context);
     if (doc == nullptr) throw BookProblem("an HTML document that gives nothing");

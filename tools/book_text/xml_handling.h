@@ -28,9 +28,13 @@ using XmlDocument = std::unique_ptr<xmlDoc, XmlDocumentFree>;
 // The most attributes one start tag may carry (counted before parsing, a little generously).
 constexpr size_t maxAttributesPerTag = 4096;
 
-// A document's bytes made ready for the parser.
+// A document's bytes made ready for the parser: the bytes it was made from, when they needed
+// no change, must outlive it.
 struct XmlText {
-    std::string bytes;
+    std::string_view bytes() const { return converted ? std::string_view(storage) : original; }
+    std::string storage;       // the UTF-8 made from UTF-16
+    std::string_view original; // the document's own bytes, after a UTF-8 byte order mark
+    bool converted = false;
     // The bytes are UTF-8, whatever the declaration says (after a byte order mark, or from
     // UTF-16); otherwise the declaration or the parser's own rules decide.
     bool utf8 = false;
@@ -45,6 +49,7 @@ void prepareXmlParser();
 // UTF-16 as UTF-8, the encoding settled and the tags counted; `what` names the document in a
 // problem.
 XmlText prepareXmlText(const std::string& bytes, const std::string& what);
+XmlText prepareXmlText(std::string&& bytes, const std::string& what) = delete;
 // Parses a whole document as XML; `what` names it in the problem ("package document", a
 // member name).
 XmlDocument parseXml(const XmlText& text, const std::string& what);
