@@ -227,6 +227,11 @@ TEST(Notes, KeptAfterTheTextWithTheirMarks) {
          "\u043F\u0435\u0440\u0435\u043C\u0435\u043D\u043D\u044B\u043C[1] and 210.||#Notes|"
          "[1] A note.",
          0},
+        {"EPUB 2 as pandoc makes it: the note's mark from its reference",
+         epubOf("<p>Spring<a href=\"#fn1\" class=\"footnote-ref\" id=\"fnref1\">1</a>.</p>"
+                "<div class=\"footnotes\"><hr/><ol><li id=\"fn1\"><p>April.<a href=\"#fnref1\" "
+                "class=\"footnote-back\">\u21A9\uFE0E</a></p></li></ol></div>"),
+         "Spring[1].|[1] April.", 0},
         {"FB2 notes body with its title, a note without reference",
          fb2WithBody("<section><p>Word<a l:href=\"#n1\" type=\"note\">1</a> and word<a "
                      "l:href=\"#n2\" type=\"note\">[2]</a>.</p></section></body><body "

@@ -252,6 +252,28 @@ void XhtmlGatherer::block(const xmlNode* node) {
         return;
     }
     const bool flowing = inline_ > 0;
+    // A note of the older kind, where the book has it: it begins with the mark that refers to
+    // it, in place of its own number.
+    bool marked = false;
+    if (!flowing && pre_ == 0 && !marks_.empty() && isBlock(node) && noteLabel_.empty()) {
+        const auto found = marks_.find(attribute(node, "id"));
+        if (found != marks_.end()) {
+            out_.end();
+            out_.startWith(found->second);
+            noteLabel_ = markLabel(found->second);
+            marks_.erase(found);
+            marked = true;
+        }
+    }
+    blockByKind(node, flowing);
+    if (marked) {
+        out_.end();
+        out_.startWith("");
+        noteLabel_.clear();
+    }
+}
+
+void XhtmlGatherer::blockByKind(const xmlNode* node, bool flowing) {
     if (isHeading(node)) {
         if (flowing) {
             gatherChildren(node);

@@ -12,7 +12,8 @@
 // under a heading ("Notes", or the list's own heading), each beginning with its mark, and the
 // reference to a note becomes the same mark: "word[1]", "[1] The note.". A reference link of
 // the older kind (a short mark in superscript linking into the book) becomes such a mark too,
-// its note staying where it is; back-links from a note to its reference ("↩") are dropped.
+// and its note, staying where it is, begins with it; back-links from a note to its reference
+// ("↩") are dropped.
 #pragma once
 
 #include "book_text/book_text.h"
@@ -39,6 +40,7 @@ class XhtmlGatherer {
     void gather(const xmlNode* node);
     void gatherChildren(const xmlNode* node);
     void block(const xmlNode* node);
+    void blockByKind(const xmlNode* node, bool flowing);
     void row(const xmlNode* row);
     void image(const xmlNode* node);
     void reference(const xmlNode* node);
