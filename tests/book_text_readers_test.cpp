@@ -331,7 +331,7 @@ TEST(HostileXml, CrowdedTagsAreRefusedBeforeParsing) {
 TEST(HostileXml, Utf16AndLateRootsAreSeenAsFb2) {
     const std::string sample16 = replaced(fb2Sample(), "UTF-8", "UTF-16");
     const std::string lateRoot = replaced(fb2Sample(), "?>\n",
-                                          "?>\n<!-- " + std::string(10000, 'c') + " -->\n<?pi " +
+                                          "?>\n<!-- " + std::string(100000, 'c') + " -->\n<?pi " +
                                               std::string(5000, 'x') + "?>\n");
     const std::string withSubset = replaced(fb2Sample(), "?>\n",
                                             "?>\n<!DOCTYPE FictionBook [ <!ENTITY long \"" +

@@ -86,7 +86,11 @@ BookText readBook(const std::string& bytes, const PlainTextOptions& plain, BookK
     DocumentStart start;
     if (!looksLikeZip(bytes)) {
         try {
-            start = documentStart(asciiReadable(bytes, "the book"));
+            // The start first; the whole document only when its prolog runs on.
+            constexpr size_t first = size_t(64) << 10;
+            start = documentStart(asciiReadable(bytes, "the book", first));
+            if (start.markup && !start.complete && bytes.size() > first / 2)
+                start = documentStart(asciiReadable(bytes, "the book"));
         } catch (const BookProblem&) {
             // No UTF-16 after all: the plain text reader says what is wrong with it.
         }

@@ -399,12 +399,12 @@ DocumentStart documentStart(std::string_view bytes) {
     return start;
 }
 
-std::string asciiReadable(const std::string& bytes, const std::string& what) {
+std::string asciiReadable(const std::string& bytes, const std::string& what, size_t limit) {
     bool marked = false;
     const Unicode unicode = unicodeOf(bytes, marked);
-    if (unicode != Unicode::utf16le && unicode != Unicode::utf16be) return bytes;
+    if (unicode != Unicode::utf16le && unicode != Unicode::utf16be) return bytes.substr(0, limit);
     return utf16AsUtf8(std::string_view(bytes).substr(marked ? 2 : 0), unicode == Unicode::utf16be,
-                       what, std::string::npos);
+                       what, limit);
 }
 
 bool isElement(const xmlNode* node, const char* name) {

@@ -72,8 +72,10 @@ struct DocumentStart {
 // a document type declaration, however long they are.
 DocumentStart documentStart(std::string_view bytes);
 // The bytes as text whose ASCII is ASCII: UTF-16 decoded to UTF-8 when it starts like UTF-16,
-// otherwise the bytes as they are. For telling a document's kind; `what` names it.
-std::string asciiReadable(const std::string& bytes, const std::string& what);
+// otherwise the bytes as they are; at most about `limit` bytes of it. For telling a
+// document's kind; `what` names it.
+std::string asciiReadable(const std::string& bytes, const std::string& what,
+                          size_t limit = std::string::npos);
 
 // An element whose local name is `name`, in any namespace.
 bool isElement(const xmlNode* node, const char* name);
