@@ -305,20 +305,15 @@ TEST(HostileXml, EntitiesExpandedInsideAttributesAreBounded) {
 
 TEST(HostileXml, CrowdedTagsAreRefusedBeforeParsing) {
     const std::string crowded = crowdedTag("p", 200000);
+    std::string bareNames; // attributes without values, as HTML allows
+    for (int i = 0; i < 200000; ++i)
+        bareNames += " b" + std::to_string(i);
     expectEachEndsSoundly({
         {"FB2", fb2WithBody(crowded + "x</p>"),
          "refused: the book, line 2: a tag with more than 4096 attributes"},
         {"EPUB chapter", epubOf(crowded + "x</p>"),
          "refused: c.xhtml, line 5: a tag with more than 4096 attributes"},
-        {"HTML without values",
-         "<html><body><p" + replaced(crowded, "<p", "").substr(0, 0) +
-             [] {
-                 std::string names;
-                 for (int i = 0; i < 200000; ++i)
-                     names += " b" + std::to_string(i);
-                 return names;
-             }() +
-             ">x</p></body></html>",
+        {"HTML without values", "<html><body><p" + bareNames + ">x</p></body></html>",
          "refused: the book, line 1: a tag with more than 4096 attributes"},
         {"declared in the document type",
          fb2WithBody("<p>x</p>", "<!DOCTYPE FictionBook [<!ATTLIST p" +
