@@ -38,7 +38,7 @@ void ParagraphBuilder::startWith(const std::string& prefix) {
 }
 
 void ParagraphBuilder::text(const char* utf8, size_t length) {
-    if (firstInvalidUtf8(std::string_view(utf8, length)) != std::string_view::npos) {
+    if (checkUtf8_ && firstInvalidUtf8(std::string_view(utf8, length)) != std::string_view::npos) {
         const std::string fixed = wellFormed(std::string_view(utf8, length));
         text(fixed.data(), fixed.size());
         return;
@@ -62,7 +62,7 @@ void ParagraphBuilder::text(const char* utf8, size_t length) {
 }
 
 void ParagraphBuilder::preformatted(const char* utf8, size_t length) {
-    if (firstInvalidUtf8(std::string_view(utf8, length)) != std::string_view::npos) {
+    if (checkUtf8_ && firstInvalidUtf8(std::string_view(utf8, length)) != std::string_view::npos) {
         const std::string fixed = wellFormed(std::string_view(utf8, length));
         preformatted(fixed.data(), fixed.size());
         return;

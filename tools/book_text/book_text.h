@@ -49,6 +49,9 @@ class ParagraphBuilder {
     // line of blanks only is an empty line.
     void preformatted(const char* utf8, size_t length);
     void preformatted(const std::string& utf8) { preformatted(utf8.data(), utf8.size()); }
+    // Text from now on may hold bytes that are no UTF-8 (from the HTML parser, which lets them
+    // through); each such byte becomes U+FFFD.
+    void mayHoldBadUtf8(bool may) { checkUtf8_ = may; }
     // The next paragraph that holds anything begins with `prefix` and a blank (a note's mark).
     void startWith(const std::string& prefix);
     // Appends a blank unless the paragraph is empty or already ends in one.
@@ -75,6 +78,7 @@ class ParagraphBuilder {
     bool blankPending_ = false;
     bool heading_ = false;
     bool preformatted_ = false; // the current paragraph is a preformatted line
-    size_t column_ = 0;         // in the current preformatted line, in characters
+    bool checkUtf8_ = false;
+    size_t column_ = 0; // in the current preformatted line, in characters
     size_t total_ = 0;
 };

@@ -171,6 +171,7 @@ BookText readEpub(ZipArchive& archive) {
         const xmlNode* body = bodyOf(chapter);
         if (body == nullptr) continue;
         out.emptyLine();
+        out.mayHoldBadUtf8(asHtml);
         gatherer.document(body);
         out.end();
         for (const std::string& link : gatherer.takeReferenceLinks()) {
@@ -189,6 +190,7 @@ BookText readEpub(ZipArchive& archive) {
         const XmlDocument notes = readChapter(archive, path, book, asHtml);
         if (asHtml) htmlPages.push_back(path);
         const xmlNode* body = bodyOf(notes);
+        out.mayHoldBadUtf8(asHtml);
         if (body != nullptr) gatherer.notesOf(body);
         out.end();
     }

@@ -474,11 +474,13 @@ BookText readHtml(const std::string& bytes, const std::string& encoding) {
             book.notices.push_back(std::string("read as HTML: ") + problem.what());
         }
     }
-    if (doc == nullptr) doc = parseHtml(text, encoding);
+    const bool asHtml = doc == nullptr;
+    if (asHtml) doc = parseHtml(text, encoding);
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     const xmlNode* body = root != nullptr ? childElement(root, "body") : nullptr;
     ParagraphBuilder out(book);
     XhtmlGatherer gatherer(out);
+    out.mayHoldBadUtf8(asHtml);
     if (body != nullptr) gatherer.document(body);
     out.end();
     book.notesMoved = gatherer.notesMoved();
