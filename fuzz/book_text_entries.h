@@ -5,6 +5,7 @@
 #pragma once
 
 #include "book_text/book_kind.h"
+#include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/epub_reader.h"
 #include "book_text/fb2_reader.h"
@@ -40,7 +41,7 @@ inline void checkBook(const BookText& book, bool ownBlanks = true) {
     static const bool mapped = mapCodePage("WINDOWS-1251", map).empty();
     if (!mapped) fail("no Windows-1251");
     OutputSummary summary;
-    const std::string text = encodeBook(book, "WINDOWS-1251", map, summary);
+    const std::string text = encodeBook(book, map, summary);
     bool anyPreformatted = false;
     for (const Paragraph& paragraph : book.paragraphs) {
         anyPreformatted = anyPreformatted || paragraph.preformatted;
@@ -103,6 +104,8 @@ inline void readHtmlFromBytes(const uint8_t* data, size_t size) {
 }
 
 inline void readFb2FromBytes(const uint8_t* data, size_t size) {
+    static const bool registered = registerCodePageEncodings().empty();
+    if (!registered) fail("no encoding handlers");
     try {
         checkBook(readFb2(std::string(reinterpret_cast<const char*>(data), size), "the book"));
     } catch (const BookProblem&) {
@@ -148,6 +151,8 @@ inline std::string packedEpub(const std::string& parts) {
 inline void readEpubFromBytes(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string bytes = looksLikeZip(input) ? input : packedEpub(input);
+    static const bool registered = registerCodePageEncodings().empty();
+    if (!registered) fail("no encoding handlers");
     try {
         ZipArchive archive(bytes);
         checkBook(readEpub(archive));

@@ -5,7 +5,10 @@
 
 #include "book_fixtures.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +21,38 @@ std::string replaced(std::string text, const std::string& what, const std::strin
     if (at == std::string::npos) throw std::runtime_error("no " + what);
     return text.replace(at, what.size(), with);
 }
+
+#ifndef VELTRANA_SANITIZED
+// Runs veltrana-text in `directory` with its address space bounded, so that a reader that
+// keeps too much fails the test rather than the machine: the exit code and standard error.
+ProgramResult runBookTextWithin(const std::string& directory, rlim_t bytes,
+                                const std::vector<std::string>& args) {
+    int errPipe[2];
+    if (pipe(errPipe) != 0) return {-1, "", "pipe failed"};
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{bytes, bytes};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        dup2(errPipe[1], STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(VELTRANA_TEXT_BINARY)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(VELTRANA_TEXT_BINARY, argv.data());
+        _exit(127);
+    }
+    close(errPipe[1]);
+    ProgramResult result{};
+    result.standardError = readUntilClosed(errPipe[0]);
+    result.exitCode = exitCodeOf(child);
+    return result;
+}
+#endif
 
 } // namespace
 
@@ -132,6 +167,63 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
             }
         }
     }
+}
+
+TEST_F(BookTextRun, TheOutputFileIsNoBook) {
+    const std::string book = "A book saved as the output \xE2\x80\x94 by its default name.\n";
+    writeWholeFile("text.txt", book);
+    ASSERT_EQ(symlink("text.txt", "alias.txt"), 0);
+    ASSERT_EQ(link("text.txt", "hard.txt"), 0);
+    mkdir("sub", 0777);
+    const struct {
+        std::vector<std::string> args;
+        const char* book;
+    } cases[] = {
+        {{"text.txt"}, "text.txt"},
+        {{"./text.txt"}, "./text.txt"},
+        {{"-o", "sub/../text.txt", "text.txt"}, "text.txt"},
+        {{"alias.txt"}, "alias.txt"},
+        {{"-o", "alias.txt", "text.txt"}, "text.txt"},
+        {{"hard.txt"}, "hard.txt"},
+    };
+    const std::vector<std::string> before = listDirectory(".");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ProgramResult result = runBookText(directory, c.args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.standardError, std::string("veltrana-text: ") + c.book +
+                                            ": it is the output file too; name another with "
+                                            "--output\n");
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(readWholeFile("text.txt"), book);
+        EXPECT_EQ(listDirectory("."), before);
+    }
+    // A copy of the book is another file.
+    writeWholeFile("copy.txt", book);
+    const ProgramResult copied = runBookText(directory, {"copy.txt"});
+    EXPECT_EQ(copied.exitCode, 0) << copied.standardError;
+    EXPECT_EQ(readWholeFile("text.txt"),
+              "A book saved as the output \x97 by its default name.\r\n");
+    EXPECT_EQ(readWholeFile("hard.txt"), book);
+}
+
+// A plain text costs a small multiple of its size: 64 MiB of line ends (which, kept as records
+// of 32 bytes a line, took 2 GiB) are read within an address space of 256 MiB.
+TEST_F(BookTextRun, MillionsOfLinesFitInASmallMultipleOfTheFile) {
+#ifdef VELTRANA_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the bound";
+#else
+    {
+        std::string lines(size_t(64) << 20, '\n');
+        for (size_t at = 1; at < lines.size(); at += 3)
+            lines[at] = '\r'; // LF, CR LF and CR line ends
+        lines += "The end of it.\n";
+        writeWholeFile("lines.txt", lines);
+    }
+    const ProgramResult result = runBookTextWithin(directory, rlim_t(256) << 20, {"lines.txt"});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(readWholeFile("text.txt"), "The end of it.\r\n");
+#endif
 }
 
 TEST_F(BookTextRun, ArchiveMemberNamesWriteNoFiles) {

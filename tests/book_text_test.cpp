@@ -5,9 +5,14 @@
 
 #include "book_fixtures.h"
 #include "book_text/book_kind.h"
+#include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/epub_reader.h"
+#include "book_text/replacement_table.h"
+#include "book_text/utf8.h"
+
 #include "common/code_page.h"
+#include <libxml/encoding.h>
 
 namespace {
 
@@ -103,6 +108,118 @@ TEST(PlainText, ParagraphsFromLines) {
         {"blanks and tabs inside become one blank, leading ones go",
          "   Words \t  with\t\tgaps   \n\n   next  line\n", false, "Words with gaps|next line"},
         {"byte order mark", "\xEF\xBB\xBFOne line\n", false, "One line"},
+        {"a wrapped list, items with hanging lines, with and without empty lines between",
+         "Before you start, check the three things on the list below, each of\n"
+         "them in its turn, and write down what you find in the log book.\n\n"
+         "  a) The lamp must be full of oil and its wick trimmed short, or the\n"
+         "     flame will smoke the glass before the night is half over.\n\n"
+         "  b) The door at the top of the stairs must open without a sound.\n"
+         "  c) Nobody may follow you up the ninety steps of the tower, not even\n"
+         "     the dog.\n",
+         false,
+         "Before you start, check the three things on the list below, each of them in its turn, "
+         "and write down what you find in the log book.|a) The lamp must be full of oil and its "
+         "wick trimmed short, or the flame will smoke the glass before the night is half over.|"
+         "b) The door at the top of the stairs must open without a sound.|c) Nobody may follow "
+         "you up the ninety steps of the tower, not even the dog."},
+        {"lines of dialogue, each opened by a dash, between wrapped paragraphs",
+         "\u2014 \u042D\u0442\u043E \u0432\u044B? \u2014 "
+         "\u0441\u043F\u0440\u043E\u0441\u0438\u043B\u0430 "
+         "\u043E\u043D\u0430 \u0441 \u0432\u0435\u0440\u0445\u043D\u0435\u0439 "
+         "\u0441\u0442\u0443\u043F\u0435"
+         "\u043D\u044C\u043A\u0438 \u043B\u0435\u0441\u0442\u043D\u0438\u0446\u044B, \u0438 "
+         "\u0435\u0451 "
+         "\u0433\u043E\u043B\u043E\u0441\n"
+         "\u0434\u0440\u043E\u0433\u043D\u0443\u043B \u0432 "
+         "\u0442\u0435\u043C\u043D\u043E\u0442\u0435 "
+         "\u043F\u0443\u0441\u0442\u043E\u0433\u043E \u0434\u043E\u043C\u0430, \u0433\u0434\u0435 "
+         "\u0434\u0430\u0432\u043D\u043E \u043D\u0438\u043A\u0442\u043E \u043D\u0435 "
+         "\u0436\u0438\u043B \u0438 \u043D\u0435 \u0445\u043E\u0434\u0438\u043B.\n"
+         "\u2014 \u0414\u0430.\n\n"
+         "The keeper came down the ninety steps of the tower in the dark, one\n"
+         "hand on the rail and the other on the wall, counting them aloud.\n",
+         false,
+         "\u2014 \u042D\u0442\u043E \u0432\u044B? \u2014 "
+         "\u0441\u043F\u0440\u043E\u0441\u0438\u043B\u0430 "
+         "\u043E\u043D\u0430 \u0441 \u0432\u0435\u0440\u0445\u043D\u0435\u0439 "
+         "\u0441\u0442\u0443\u043F\u0435"
+         "\u043D\u044C\u043A\u0438 \u043B\u0435\u0441\u0442\u043D\u0438\u0446\u044B, \u0438 "
+         "\u0435\u0451 "
+         "\u0433\u043E\u043B\u043E\u0441 "
+         "\u0434\u0440\u043E\u0433\u043D\u0443\u043B \u0432 "
+         "\u0442\u0435\u043C\u043D\u043E\u0442\u0435 "
+         "\u043F\u0443\u0441\u0442\u043E\u0433\u043E \u0434\u043E\u043C\u0430, \u0433\u0434\u0435 "
+         "\u0434\u0430\u0432\u043D\u043E \u043D\u0438\u043A\u0442\u043E \u043D\u0435 "
+         "\u0436\u0438\u043B \u0438 \u043D\u0435 \u0445\u043E\u0434\u0438\u043B.|\u2014 "
+         "\u0414\u0430.|"
+         "The keeper came down the ninety steps of the tower in the dark, one hand on the rail "
+         "and the other on the wall, counting them aloud."},
+        {"a list as pandoc writes it",
+         "-   The first item of the list is long enough to be wrapped onto a\n"
+         "    second line by the tool that wrote the text out of its source.\n"
+         "-   The second item is short.\n\n"
+         "After the list, a paragraph of ordinary prose follows, wrapped at the\n"
+         "same width as the list items above it were wrapped.\n",
+         false,
+         "- The first item of the list is long enough to be wrapped onto a second line by the "
+         "tool that wrote the text out of its source.|- The second item is short.|After the "
+         "list, a paragraph of ordinary prose follows, wrapped at the same width as the list "
+         "items above it were wrapped."},
+        {"an indented block quote",
+         "The keeper wrote in his log every night, and one of the entries reads\n"
+         "as follows, in his own hand, on a page stained with lamp oil:\n\n"
+         "    The sea was high and the wind was from the north all day, and\n"
+         "    the boat from the village did not come out to the rock at all.\n\n"
+         "He never wrote of himself in the log, not once in thirty years.\n",
+         false,
+         "The keeper wrote in his log every night, and one of the entries reads as follows, in "
+         "his own hand, on a page stained with lamp oil:|The sea was high and the wind was from "
+         "the north all day, and the boat from the village did not come out to the rock at "
+         "all.|He never wrote of himself in the log, not once in thirty years."},
+        {"a verse stanza inside wrapped prose",
+         "The children of the village had a rhyme about him, which they sang\n"
+         "whenever they saw him walking down to the harbour in the morning:\n\n"
+         "    Up the tower, down the stair,\n"
+         "    the keeper is not really there.\n"
+         "Nobody knew where the rhyme came from, or who had first made it up,\n"
+         "and the keeper himself only laughed when he heard it.\n",
+         false,
+         "The children of the village had a rhyme about him, which they sang whenever they saw "
+         "him walking down to the harbour in the morning:|Up the tower, down the stair,|the "
+         "keeper is not really there.|Nobody knew where the rhyme came from, or who had first "
+         "made it up, and the keeper himself only laughed when he heard it."},
+        {"a man page",
+         "NAME\n"
+         "       lampctl - trim, fill and light the lamp of a lighthouse\n\n"
+         "DESCRIPTION\n"
+         "       Lights the lamp at dusk and puts it out at dawn, writing to the\n"
+         "       log what it did and when. With no option it only reports.\n\n"
+         "       -t, --trim\n"
+         "              trim the wick before the lamp is lit, as short as the\n"
+         "              burner allows\n",
+         false,
+         "NAME|lampctl - trim, fill and light the lamp of a lighthouse|DESCRIPTION|Lights the "
+         "lamp at dusk and puts it out at dawn, writing to the log what it did and when. With "
+         "no option it only reports.|-t, --trim|trim the wick before the lamp is lit, as short "
+         "as the burner allows"},
+        {"a preformatted block",
+         "To light the lamp, the keeper followed the same steps every evening,\n"
+         "in the same order, and he had written them on the wall beside the\n"
+         "door of the lamp room in chalk, so as not to forget one of them:\n\n"
+         "    open the valve of the tank\n"
+         "    count to ten\n"
+         "      strike the match\n"
+         "    close the glass\n\n"
+         "After that there was nothing to do but to watch the light go round\n"
+         "and round over the water until the sky grew pale in the east and\n"
+         "the first boats put out from the harbour.\n",
+         false,
+         "To light the lamp, the keeper followed the same steps every evening, in the same "
+         "order, and he had written them on the wall beside the door of the lamp room in chalk, "
+         "so as not to forget one of them:|open the valve of the tank|count to ten|strike the "
+         "match|close the glass|After that there was nothing to do but to watch the light go "
+         "round and round over the water until the sky grew pale in the east and the first "
+         "boats put out from the harbour."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +237,76 @@ TEST(PlainText, EncodingsByMarkOrByName) {
     EXPECT_NE(refusal("caf\xE9 au lait\n").find("not UTF-8 text (byte 3)"), std::string::npos);
     EXPECT_NE(refusal(std::string("text\0with a NUL\n", 16)).find("NUL"), std::string::npos);
     EXPECT_NE(refusal(" \n\n\t\n").find("no text"), std::string::npos);
+}
+
+TEST(PlainText, NamedEncodingsWithoutIconv) {
+    // "Ёж и ёлка" in the code pages --from may name, and "Ёж" in UTF-16 with and without a mark.
+    const char* const hedgehog = "\u0401\u0436 \u0438 \u0451\u043B\u043A\u0430";
+    const struct {
+        const char* encoding;
+        std::string bytes;
+        const char* text; // or the start of the refusal
+    } cases[] = {
+        {"WINDOWS-1251", "\xA8\xE6 \xE8 \xB8\xEB\xEA\xE0", hedgehog},
+        {"cp1251", "\xA8\xE6 \xE8 \xB8\xEB\xEA\xE0", hedgehog},
+        {"KOI8-R", "\xB3\xD6 \xC9 \xA3\xCC\xCB\xC1", hedgehog},
+        {"CP866", "\xF0\xA6 \xA8 \xF1\xAB\xAA\xA0", hedgehog},
+        {"ISO-8859-5", "\xA1\xD6 \xD8 \xF1\xDB\xDA\xD0", hedgehog},
+        {"utf-16le", std::string("\x01\x04\x36\x04", 4), "\u0401\u0436"},
+        {"UTF-16BE", std::string("\x04\x01\x04\x36", 4), "\u0401\u0436"},
+        {"UTF-16", std::string("\xFF\xFE\x01\x04\x36\x04", 6), "\u0401\u0436"},
+        {"UTF-16", std::string("\x04\x01\x04\x36", 4), "\u0401\u0436"},
+        {"UTF-16LE", std::string("\xFF\xFE\x3D\xD8\x08\xDE", 6), "\U0001F608"},
+        {"UTF-8", "\xD0\x81\xD0\xB6", "\u0401\u0436"},
+        {"UTF-8", "ok \xD0", "not valid UTF-8 text at byte 3"},
+        {"UTF-16LE", std::string("\x01\x04\x36", 3), "not valid UTF-16LE text at byte 2"},
+        {"UTF-16LE", std::string("\x3D\xD8\x41\x00", 4), "not valid UTF-16LE text at byte 0"},
+        {"WINDOWS-1251", "ok \x98", "not valid WINDOWS-1251 text at byte 3 (a byte the code page"},
+        {"SHIFT_JIS", "ok", "encoding \"SHIFT_JIS\" is neither UTF-8, UTF-16 nor a single-byte"},
+        {"NO-SUCH", "ok", "unknown encoding \"NO-SUCH\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        try {
+            EXPECT_EQ(read(c.bytes, nullptr, false, c.encoding), c.text);
+        } catch (const BookProblem& problem) {
+            EXPECT_EQ(std::string(problem.what()).rfind(c.text, 0), 0u) << problem.what();
+        }
+    }
+}
+
+// An FB2 book that declares a single-byte code page is read through the handler made from our
+// own table, as on the Windows build, whose libxml2 has no iconv.
+TEST(Fb2, DeclaredCodePagesAreReadFromOurTables) {
+    ASSERT_EQ(registerCodePageEncodings(), "");
+    const struct {
+        const char* declared;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"windows-1251", "\xC2\xE5\xF0\xE0, \xB8\xEB\xEA\xE0 \xAB\xB9\xBB",
+         "\u0412\u0435\u0440\u0430, \u0451\u043B\u043A\u0430 \u00AB\u2116\u00BB"},
+        {"KOI8-R", "\xF7\xC5\xD2\xC1, \xA3\xCC\xCB\xC1 \xBF\x9F",
+         "\u0412\u0435\u0440\u0430, \u0451\u043B\u043A\u0430 \u00A9\u00F7"},
+        {"cp866", "\x82\xA5\xE0\xA0, \xF1\xAB\xAA\xA0 \xFC",
+         "\u0412\u0435\u0440\u0430, \u0451\u043B\u043A\u0430 \u2116"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declared);
+        xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(c.declared);
+        ASSERT_NE(handler, nullptr);
+        EXPECT_NE(handler->input, nullptr) << "iconv's converter, not ours";
+        xmlCharEncCloseFunc(handler);
+        const std::string book = std::string("<?xml version=\"1.0\" encoding=\"") + c.declared +
+                                 "\"?>\n<FictionBook><body><section><p>" + c.bytes +
+                                 "</p></section></body></FictionBook>\n";
+        EXPECT_EQ(read(book), c.text);
+    }
+    // A byte the declared code page leaves undefined is a broken book.
+    EXPECT_NE(refusal("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<FictionBook><body>"
+                      "<p>\x98</p></body></FictionBook>\n")
+                  .find("broken XML"),
+              std::string::npos);
 }
 
 TEST(Fb2, ElementsBecomeParagraphsHeadingsAndPlainText) {
@@ -272,7 +459,7 @@ Encoded encode(const std::vector<std::string>& paragraphs, const char* codePage)
     BookText book;
     for (const std::string& text : paragraphs)
         book.paragraphs.push_back({text, false});
-    out.bytes = encodeBook(book, codePage, out.map, out.summary);
+    out.bytes = encodeBook(book, out.map, out.summary);
     return out;
 }
 
@@ -300,6 +487,24 @@ TEST(CodePageOutput, CharactersTheCodePageLacks) {
          5, 0},
         // Soft hyphens, zero-width characters and combining marks go.
         {"WINDOWS-1251", "re\u00ADad\u200By e\u0301", "ready e", 0, 3},
+        // Pre-1918 spelling in today's letters; i stays where the code page has it.
+        {"WINDOWS-1251",
+         "\u0412\u0463\u0440\u0430 \u0473\u0435\u0430\u0442\u0440\u044A "
+         "\u043C\u0475\u0440\u043E \u0456 \u0472\u0462\u0474",
+         "\xC2\xE5\xF0\xE0 \xF4\xE5\xE0\xF2\xF0\xFA \xEC\xE8\xF0\xEE \xB3 \xD4\xC5\xC8", 6, 0},
+        {"KOI8-R", "\u0463\u0456\u0406\u0457", "\xC5\xC9\xE9\xC9", 4, 0},
+        // Letters of other Cyrillic languages as the nearest Russian letter.
+        {"KOI8-R", "\u04D9\u04E9\u04AF\u04B1\u049B\u0493\u04A3\u04BB\u04D8\u049A",
+         "\xC1\xCF\xD5\xD5\xCB\xC7\xCE\xC8\xE1\xEB", 10, 0},
+        // Where no Cyrillic is, the replacement is replaced in turn: through "е" to "e".
+        {"WINDOWS-1252", "\u0463 \u0416 \u0473", "e ZH f", 3, 0},
+        // Math, arrows, superscripts and subscripts in ASCII.
+        {"WINDOWS-1251", "\u2248\u221A\u2192\u2190\u2191\u2193\u2264\u2265\u2260\u00D7",
+         "~sqrt-><-^v<=>=!=x", 10, 0},
+        {"CP866", "x\u00B2+y\u00B3 H\u2082O 10\u207B\u2079", "x2+y3 H2O 10-9", 5, 0},
+        // A second form where the first is missing: the rouble sign.
+        {"KOI8-R", "5\u20BD", "5\xD2\xD5\xC2.", 1, 0},
+        {"WINDOWS-1252", "5\u20BD", "5RUB", 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.codePage) + " " + c.text);
@@ -307,6 +512,31 @@ TEST(CodePageOutput, CharactersTheCodePageLacks) {
         EXPECT_EQ(out.bytes, std::string(c.bytes) + "\r\n");
         EXPECT_EQ(out.summary.replaced, c.replaced);
         EXPECT_EQ(out.summary.removed, c.removed);
+    }
+}
+
+// Every row ends in something an ASCII-only code page can write, and in a Cyrillic code page
+// a Cyrillic letter is never written in Latin letters.
+TEST(CodePageOutput, EveryReplacementReachesPlainText) {
+    CodePageMap ascii, koi8;
+    ASSERT_EQ(mapCodePage("ASCII", ascii), "");
+    ASSERT_EQ(mapCodePage("KOI8-R", koi8), "");
+    for (const ReplacementRow& row : replacementRows) {
+        std::string text;
+        appendUtf8(text, row.character);
+        SCOPED_TRACE(text);
+        BookText book;
+        book.paragraphs.push_back({"<" + text + ">", false});
+        OutputSummary summary;
+        const std::string plain = encodeBook(book, ascii, summary);
+        if (std::u32string_view(row.forms[0]).find(U'?') == std::u32string_view::npos) {
+            EXPECT_EQ(summary.asQuestion, 0u) << plain;
+        }
+        if (row.character < 0x0400 || row.character > 0x04FF) continue;
+        OutputSummary cyrillicSummary;
+        const std::string cyrillic = encodeBook(book, koi8, cyrillicSummary);
+        for (const char b : cyrillic)
+            EXPECT_FALSE(std::isalpha((unsigned char)b)) << cyrillic;
     }
 }
 

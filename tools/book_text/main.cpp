@@ -1,15 +1,19 @@
 // veltrana-text: writes the text of a book (plain text, FB2, EPUB) as veltrana reads it.
 #include "book_text/book_kind.h"
+#include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/command_line.h"
 #include "common/atomic_write.h"
 #include "common/code_page.h"
+#include "common/same_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <libxml/parser.h>
 #include <new>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +32,11 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
         problem = std::string("cannot read it: ") + std::strerror(errno);
         return false;
     }
+    // The book is held once: room for all of it (as far as the bound) at the start, rather
+    // than a string that doubles as it grows.
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode))
+        bytes.reserve(std::min(size_t(status.st_size), maxBookFileBytes + 1));
     char chunk[1 << 16];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= maxBookFileBytes)
@@ -49,9 +58,16 @@ int convert(const TextOptions& options) {
     CodePageMap map;
     std::string problem = mapCodePage(options.codePage.c_str(), map);
     if (!problem.empty()) return fail(problem);
+    // Writing the text would replace the book it is read from.
+    if (isSameFile(options.bookPath, options.outputPath))
+        return fail(options.bookPath + ": it is the output file too; name another with --output");
     std::string bytes;
     if (!readWholeBook(options.bookPath, bytes, problem))
         return fail(options.bookPath + ": " + problem);
+    // An XML book may declare a code page, which libxml2 then reads from our tables. A code
+    // page libxml2 has no room for is refused by it, in its own words, only when a book
+    // declares that code page.
+    registerCodePageEncodings();
     BookKind kind = BookKind::plainText;
     OutputSummary summary;
     std::string text;
@@ -60,7 +76,7 @@ int convert(const TextOptions& options) {
         const BookText book =
             readBook(bytes, {options.encoding, options.keepLines}, kind, options.bookPath);
         notices = book.notices;
-        text = encodeBook(book, options.codePage, map, summary);
+        text = encodeBook(book, map, summary);
     } catch (const BookProblem& refused) {
         return fail(options.bookPath + ": " + refused.what());
     } catch (const std::bad_alloc&) {
