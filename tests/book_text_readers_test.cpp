@@ -127,6 +127,12 @@ TEST(HtmlBooks, ByContentOrByName) {
         EXPECT_EQ(result.kind, BookKind::html);
         EXPECT_EQ(result.notices, "");
     }
+    // Not UTF-8 and no charset named: refused as plain text is, and read with --from.
+    const std::string unnamed = "<html><body><p>\xC4\xEE\xEC</p></body></html>";
+    EXPECT_EQ(read(unnamed).text, "refused: not UTF-8 text (byte 15), and it names no charset; "
+                                  "name its encoding with --from");
+    BookKind kind;
+    EXPECT_EQ(shown(readBook(unnamed, {"CP1251", false}, kind)), "\u0414\u043E\u043C");
     // Text that only mentions a tag stays plain text.
     EXPECT_EQ(read("<html> is where it starts, they said.\n", "notes.txt").kind, BookKind::html);
     EXPECT_EQ(read("Use <html> to start.\n").kind, BookKind::plainText);

@@ -475,7 +475,7 @@ BookText readHtml(const std::string& bytes, const std::string& encoding) {
         }
     }
     const bool asHtml = doc == nullptr;
-    if (asHtml) doc = parseHtml(text, encoding);
+    if (asHtml) doc = parseHtml(text, encoding, HtmlUnnamed::refused);
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     const xmlNode* body = root != nullptr ? childElement(root, "body") : nullptr;
     ParagraphBuilder out(book);

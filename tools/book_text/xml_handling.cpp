@@ -283,6 +283,16 @@ XmlText prepareXmlText(const std::string& bytes, const std::string& what) {
     return text;
 }
 
+namespace {
+
+// A meta element near the start names the document's charset.
+bool namesCharset(std::string_view bytes) {
+    const std::string start = lowerCase(std::string(bytes.substr(0, 16 << 10)));
+    return start.find("charset") != std::string::npos;
+}
+
+} // namespace
+
 XmlDocument parseXml(const std::string& bytes, const std::string& what) {
     return parseXml(prepareXmlText(bytes, what), what);
 }
@@ -315,11 +325,16 @@ XmlDocument parseXml(const XmlText& text, const std::string& what) {
     return XmlDocument(doc);
 }
 
-XmlDocument parseHtml(const XmlText& text, const std::string& encoding) {
+XmlDocument parseHtml(const XmlText& text, const std::string& encoding, HtmlUnnamed unnamed) {
     prepareXmlParser();
     std::string chosen = text.utf8 ? "UTF-8" : text.declared;
     if (chosen.empty()) chosen = encoding;
-    if (chosen.empty() && firstInvalidUtf8(text.bytes()) == std::string::npos) chosen = "UTF-8";
+    const size_t invalid = firstInvalidUtf8(text.bytes());
+    if (chosen.empty() && invalid == std::string::npos) chosen = "UTF-8";
+    if (chosen.empty() && unnamed == HtmlUnnamed::utf8) chosen = "UTF-8";
+    if (chosen.empty() && !namesCharset(text.bytes()))
+        throw BookProblem("not UTF-8 text (byte " + std::to_string(invalid) +
+                          "), and it names no charset; name its encoding with --from");
     htmlParserCtxtPtr context = htmlNewParserCtxt();
     const std::string_view bytes = text.bytes();
     if (context == nullptr) throw BookProblem("out of memory parsing HTML");

@@ -54,11 +54,15 @@ XmlText prepareXmlText(std::string&& bytes, const std::string& what) = delete;
 // member name).
 XmlDocument parseXml(const XmlText& text, const std::string& what);
 XmlDocument parseXml(const std::string& bytes, const std::string& what);
+// What an HTML document in no encoding named anywhere and not in UTF-8 is read as: UTF-8 all
+// the same (an EPUB's page, which must be UTF-8 or UTF-16), or it is refused (a book).
+enum class HtmlUnnamed { utf8, refused };
 // Parses a document as HTML, which always gives one (with html and body elements). The
 // encoding is UTF-8 when the text says so, else the declared one, else `encoding` when it is
 // not empty, else UTF-8 when the bytes are valid UTF-8, else what the document's meta element
-// names.
-XmlDocument parseHtml(const XmlText& text, const std::string& encoding = "");
+// names, else as `unnamed` says.
+XmlDocument parseHtml(const XmlText& text, const std::string& encoding = "",
+                      HtmlUnnamed unnamed = HtmlUnnamed::utf8);
 
 // How a document begins, read from its first bytes in an encoding that keeps ASCII as it is.
 struct DocumentStart {
