@@ -185,12 +185,13 @@ bool isCell(const xmlNode* node) {
     return isElementOf(node, {"td", "th"});
 }
 
-// An image inside a sentence: text beside it in its parent.
-bool standsInText(const xmlNode* node) {
-    for (const xmlNode* sibling = node->parent != nullptr ? node->parent->children : nullptr;
-         sibling != nullptr; sibling = sibling->next)
-        if ((sibling->type == XML_TEXT_NODE || sibling->type == XML_ENTITY_REF_NODE) &&
-            !isBlankText(nodeText(sibling)))
+// An element holds text of its own (not only in its children), as a sentence with an image
+// in it does.
+bool holdsText(const xmlNode* node) {
+    for (const xmlNode* child = node != nullptr ? node->children : nullptr; child != nullptr;
+         child = child->next)
+        if ((child->type == XML_TEXT_NODE || child->type == XML_ENTITY_REF_NODE) &&
+            !isBlankText(nodeText(child)))
             return true;
     return false;
 }
@@ -340,7 +341,12 @@ void XhtmlGatherer::row(const xmlNode* row) {
 void XhtmlGatherer::image(const xmlNode* node) {
     const std::string alt = textAttribute(node, "alt");
     if (isBlankText(alt)) return;
-    if (inline_ > 0 || pre_ > 0 || standsInText(node)) {
+    // Whether the parent holds text is asked once for all the images in it.
+    if (node->parent != textParent_) {
+        textParent_ = node->parent;
+        parentHoldsText_ = holdsText(node->parent);
+    }
+    if (inline_ > 0 || pre_ > 0 || parentHoldsText_) {
         out_.blank();
         out_.text(alt);
         out_.blank();

@@ -57,9 +57,11 @@ class XhtmlGatherer {
     size_t numbered_ = 0;   // marks given to references without one
     size_t moved_ = 0;
     int depth_ = 0;
-    int pre_ = 0;           // inside pre
-    bool preStart_ = false; // nothing of the pre element read yet
-    int inline_ = 0;        // inside a table cell of a row kept on one line
+    int pre_ = 0;                         // inside pre
+    bool preStart_ = false;               // nothing of the pre element read yet
+    int inline_ = 0;                      // inside a table cell of a row kept on one line
+    const xmlNode* textParent_ = nullptr; // the last image's parent, and whether it holds text
+    bool parentHoldsText_ = false;
 };
 
 // A whole HTML or XHTML book. A document that starts as XML is read as XML first, and as HTML
