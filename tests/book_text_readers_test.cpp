@@ -244,9 +244,10 @@ TEST(Notes, KeptAfterTheTextWithTheirMarks) {
                      "name=\"notes\"><title><p>\u041F\u0440\u0438\u043C\u0435\u0447\u0430\u043D"
                      "\u0438\u044F</p></title><section id=\"n1\"><title><p>1</p></title><p>One."
                      "</p></section><section id=\"n2\"><p>Two,</p><p>continued.</p></section>"
-                     "<section id=\"n3\"><title><p>3</p></title><p>Three.</p></section>"),
+                     "<section><title><p>Part two</p></title><section id=\"n3\"><title><p>3"
+                     "</p></title><p>Three.</p></section></section>"),
          "Word[1] and word[2].||#\u041F\u0440\u0438\u043C\u0435\u0447\u0430\u043D\u0438\u044F|"
-         "[1] One.|[2] Two,|continued.|[3] Three.",
+         "[1] One.|[2] Two,|continued.||#Part two|[3] Three.",
          3},
         {"FB2 sample", fb2Sample(), fb2SampleParagraphs, 1},
     };

@@ -83,7 +83,10 @@ class Fb2Gatherer {
             }
             const std::string id = attribute(node, "id");
             if (id.empty()) {
-                block(node);
+                // A group of notes (those of one chapter, say) under its title.
+                const xmlNode* title = childElement(node, "title");
+                if (title != nullptr) block(title);
+                noteSections(node);
                 continue;
             }
             note(node, id);
