@@ -9,8 +9,8 @@
 namespace {
 
 // The start of an archive member tells whether it is a FictionBook, or the whole member does
-// when its prolog is longer.
-bool memberIsFb2(ZipArchive& archive, const std::string& name) {
+// when its prolog is longer (which is then kept in `whole`, to be read only once).
+bool memberIsFb2(ZipArchive& archive, const std::string& name, std::string& whole) {
     std::string start = archive.readStart(name, fb2SniffBytes);
     Fb2Likeness likeness = Fb2Likeness::no;
     try {
@@ -20,8 +20,10 @@ bool memberIsFb2(ZipArchive& archive, const std::string& name) {
         // Cut inside a character: the whole member decides.
         likeness = Fb2Likeness::undecided;
     }
-    if (likeness == Fb2Likeness::undecided && start.size() >= fb2SniffBytes - 1)
-        return looksLikeFb2(archive.read(name));
+    if (likeness == Fb2Likeness::undecided && start.size() >= fb2SniffBytes - 1) {
+        whole = archive.read(name);
+        return looksLikeFb2(whole);
+    }
     return likeness == Fb2Likeness::yes;
 }
 
@@ -49,9 +51,11 @@ BookText readArchive(const std::string& bytes, BookKind& kind) {
     }
     for (const std::string& name : archive.names()) {
         if (name.empty() || name.back() == '/') continue;
-        if (!memberIsFb2(archive, name)) continue;
+        std::string whole;
+        if (!memberIsFb2(archive, name, whole)) continue;
         kind = BookKind::zippedFb2;
-        return readFb2(archive.read(name), "\"" + name + "\"");
+        if (whole.empty()) whole = archive.read(name);
+        return readFb2(whole, "\"" + name + "\"");
     }
     throw BookProblem("a zip archive, but neither an EPUB nor an FB2 book in one");
 }
