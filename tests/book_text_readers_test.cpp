@@ -157,6 +157,12 @@ TEST(HtmlBooks, BrokenXhtmlIsReadAsHtml) {
     EXPECT_EQ(single.text, "#About|Write to today.");
     EXPECT_EQ(single.notices.rfind("read as HTML: broken XML in the book, line 5", 0), 0u)
         << single.notices;
+    // The declarations of a document type's internal subset give no text as HTML.
+    const Read subset =
+        read("<?xml version=\"1.0\"?>\n<!DOCTYPE html [ <!ENTITY e \"in\"> <!ENTITY f \"&e;\"> "
+             "]>\n<html><body><p>a <b@c> z</p></body></html>",
+             "page.xhtml");
+    EXPECT_EQ(subset.text, "a z");
     // Only a book with no text at all is refused.
     EXPECT_EQ(read(epubOf("<p><x y=z")).text, "refused: no text in it (an EPUB)");
 }

@@ -336,7 +336,11 @@ XmlDocument parseHtml(const XmlText& text, const std::string& encoding, HtmlUnna
         throw BookProblem("not UTF-8 text (byte " + std::to_string(invalid) +
                           "), and it names no charset; name its encoding with --from");
     htmlParserCtxtPtr context = htmlNewParserCtxt();
-    const std::string_view bytes = text.bytes();
+    std::string_view bytes = text.bytes();
+    // The HTML parser knows no internal subset of a document type declaration and would give
+    // its declarations as text: the prolog is left out (the encoding is settled already).
+    const DocumentStart start = documentStart(bytes);
+    if (start.complete && !start.doctype.empty()) bytes.remove_prefix(start.rootAt);
     if (context == nullptr) throw BookProblem("out of memory parsing HTML");
     int options =
         HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NODEFDTD;
@@ -408,6 +412,7 @@ DocumentStart documentStart(std::string_view bytes) {
             ++end;
         if (end >= bytes.size()) return start;
         start.root = std::string(bytes.substr(at + 1, end - at - 1));
+        start.rootAt = at;
         start.complete = !start.root.empty();
         return start;
     }

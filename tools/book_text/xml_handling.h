@@ -71,6 +71,7 @@ struct DocumentStart {
     bool complete = false;       // the root element's start was found
     std::string doctype;         // the name the document type declaration gives, if any
     std::string root;            // the root element's name as written, prefix included
+    size_t rootAt = 0;           // where its start tag begins
 };
 // Skips a byte order mark, blanks, the XML declaration, comments, processing instructions and
 // a document type declaration, however long they are.
