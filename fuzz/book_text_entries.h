@@ -4,10 +4,12 @@
 // check aborts.
 #pragma once
 
+#include "book_text/book_kind.h"
 #include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/epub_reader.h"
 #include "book_text/fb2_reader.h"
+#include "book_text/html_reader.h"
 #include "book_text/plain_text_reader.h"
 #include "book_text/utf8.h"
 #include "book_text/zip_access.h"
@@ -28,8 +30,11 @@ namespace bookfuzzing {
 
 // What every book must look like, and what the converter's text made of it must look like:
 // lines that end in CR LF, no other control byte, no blank at either end of a line nor two in
-// a row, no empty line first or twice, one non-empty line for each paragraph counted.
-inline void checkBook(const BookText& book) {
+// a row (but at the start of a preformatted line and inside one), no empty line first or
+// twice, one non-empty line for each paragraph counted.
+// With `ownBlanks`, the paragraphs themselves are checked for blanks too, as the XML readers
+// build them.
+inline void checkBook(const BookText& book, bool ownBlanks = true) {
     for (const Paragraph& paragraph : book.paragraphs)
         if (firstInvalidUtf8(paragraph.text) != std::string::npos) fail("a paragraph is no UTF-8");
     static CodePageMap map;
@@ -37,6 +42,16 @@ inline void checkBook(const BookText& book) {
     if (!mapped) fail("no Windows-1251");
     OutputSummary summary;
     const std::string text = encodeBook(book, map, summary);
+    bool anyPreformatted = false;
+    for (const Paragraph& paragraph : book.paragraphs) {
+        anyPreformatted = anyPreformatted || paragraph.preformatted;
+        const std::string& t = paragraph.text;
+        if (ownBlanks && !paragraph.preformatted && !t.empty() &&
+            (t.front() == ' ' || t.back() == ' ' || t.find("  ") != std::string::npos))
+            fail("a paragraph with a blank at either end or two in a row");
+        if (paragraph.preformatted && !t.empty() && t.back() == ' ')
+            fail("a preformatted line with a blank at its end");
+    }
     size_t lines = 0, start = 0;
     bool previousEmpty = true;
     while (start < text.size()) {
@@ -48,8 +63,9 @@ inline void checkBook(const BookText& book) {
         if (line.empty() && previousEmpty) fail("an empty line first or twice");
         if (!line.empty()) {
             ++lines;
-            if (line.front() == ' ' || line.back() == ' ' || line.find("  ") != std::string::npos)
-                fail("blanks at the end of a line or two in a row");
+            if (line.back() == ' ') fail("a blank at the end of a line");
+            if (!anyPreformatted && (line.front() == ' ' || line.find("  ") != std::string::npos))
+                fail("a blank at the start of a line or two in a row");
         }
         previousEmpty = line.empty();
         start = end + 2;
@@ -65,7 +81,24 @@ inline void readPlainTextFromBytes(const uint8_t* data, size_t size) {
     PlainTextOptions options{encodings[data[0] >> 1 & 3], (data[0] & 1) != 0};
     try {
         checkBook(
-            readPlainText(std::string(reinterpret_cast<const char*>(data + 1), size - 1), options));
+            readPlainText(std::string(reinterpret_cast<const char*>(data + 1), size - 1), options),
+            false);
+    } catch (const BookProblem&) {
+    }
+}
+
+// The first byte chooses: bit 0 reads the rest as a book of that kind by content (readBook),
+// else as an HTML document directly.
+inline void readHtmlFromBytes(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    try {
+        if ((data[0] & 1) != 0) {
+            BookKind kind;
+            checkBook(readBook(bytes, {}, kind, "book.html"));
+        } else {
+            checkBook(readHtml(bytes, ""));
+        }
     } catch (const BookProblem&) {
     }
 }

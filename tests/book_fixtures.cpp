@@ -84,11 +84,11 @@ std::string fb2Sample() {
 }
 
 const char* const fb2SampleParagraphs = "#The Lamp Keeper|#A Tale||#One|"
-                                        "Every evening the keeper climbed the tower.|"
+                                        "Every evening the keeper climbed the tower[1].|"
                                         "The lamp at night|"
                                         "It took him\u00A0\u0445\u043E minutes\u2014no more.|"
                                         "Light the wick,|trim the glass.||#Two||#Morning|"
-                                        "He slept till noon.";
+                                        "He slept till noon.||#Notes|[1] A tower of ninety steps.";
 
 namespace {
 
@@ -126,9 +126,9 @@ std::vector<ZipMember> epubSampleMembers() {
 </package>
 )";
     const std::string first = chapter(
-        R"(<h1>Chapter One</h1><p>The river&nbsp;was <em>cold</em>&mdash;and wide<a epub:type="noteref" href="notes.xhtml#n1">1</a>.</p>
-<div>Roads<br/>and bridges</div><p><img src="../cover.png" alt="A bridge"/></p>
-<aside epub:type="footnote" id="x"><p>Not in the text.</p></aside><script>var a = 1;</script>)");
+        R"(<h1>Chapter One</h1><p>The river&nbsp;was <em>cold</em>&mdash;and wide<a epub:type="noteref" href="#fn1">1</a>.</p>
+<div>Roads<br/>and bridges<a epub:type="noteref" href="../notes.xhtml#n2">2</a></div><p><img src="../cover.png" alt="A bridge"/></p>
+<aside epub:type="footnote" id="fn1"><p>Cold as ice.</p></aside><script>var a = 1;</script>)");
     const std::string second =
         chapter(R"(<h2>Chapter Two</h2><p>Snow fell on the <span>village</span>.</p>)");
     return {
@@ -136,15 +136,17 @@ std::vector<ZipMember> epubSampleMembers() {
         {"META-INF/container.xml", container("OPS/package.opf")},
         {"OPS/package.opf", package},
         {"OPS/second.xhtml", second},
-        {"OPS/notes.xhtml", chapter("<p id=\"n1\">A note.</p>")},
+        {"OPS/notes.xhtml",
+         chapter("<h1>Notes</h1><p id=\"n1\">Not referred to.</p><p id=\"n2\">At the end.</p>")},
         {"OPS/cover.png", "\x89PNG not really"},
         {"OPS/Text/first part.xhtml", first},
     };
 }
 
-const char* const epubSampleParagraphs = "#Chapter One|The river\u00A0was cold\u2014and wide.|"
-                                         "Roads|and bridges|A bridge||#Chapter Two|"
-                                         "Snow fell on the village.";
+const char* const epubSampleParagraphs = "#Chapter One|The river\u00A0was cold\u2014and wide[1].|"
+                                         "Roads|and bridges[2]|A bridge||#Notes|[1] Cold as ice.||"
+                                         "#Chapter Two|Snow fell on the village.||#Notes|"
+                                         "[2] At the end.";
 
 std::vector<ZipMember> epubWithChapter(const std::string& body) {
     const std::string package = R"(<?xml version="1.0"?>
@@ -172,3 +174,69 @@ std::string entityExpansionFb2(int levels) {
     return book + "]>\n<FictionBook><body><p>&a" + std::to_string(levels) +
            ";</p></body></FictionBook>\n";
 }
+
+std::string utf16(const std::string& utf8, bool bigEndian, bool byteOrderMark) {
+    std::string out;
+    const auto put = [&](uint32_t unit) {
+        const char high = char(unit >> 8), low = char(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
+    if (byteOrderMark) put(0xFEFF);
+    for (size_t i = 0; i < utf8.size();) {
+        const uint8_t b = uint8_t(utf8[i]);
+        const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        uint32_t c = length == 1 ? b : b & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            c = c << 6 | (uint8_t(utf8[i + size_t(k)]) & 0x3F);
+        i += size_t(length);
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+std::string bigEntityDoctype(const std::string& name) {
+    // 10,000 bytes written out, then ten times that.
+    std::string doctype = "<!DOCTYPE " + name + " [\n<!ENTITY e0 \"" + std::string(10000, 'x') +
+                          "\">\n<!ENTITY big \"";
+    for (int i = 0; i < 10; ++i)
+        doctype += "&e0;";
+    return doctype + "\">\n]>\n";
+}
+
+std::string bigReferences(size_t count) {
+    std::string references;
+    for (size_t i = 0; i < count; ++i)
+        references += "&big;";
+    return references;
+}
+
+std::string crowdedTag(const std::string& name, size_t count) {
+    std::string tag = "<" + name;
+    for (size_t i = 0; i < count; ++i)
+        tag += " a" + std::to_string(i) + "=\"\"";
+    return tag + ">";
+}
+
+std::string htmlSample() {
+    return R"(<!-- made by hand -->
+<!DOCTYPE html>
+<html lang="en">
+<head><meta charset="utf-8"><title>The Ferry</title>
+<style>p { text-indent: 1em }</style><script>document.title = "x";</script></head>
+<body>
+<h1>The Ferry</h1>
+<p>It left at six&nbsp;&mdash; never later.
+<p>The <i>captain</i> kept a log.<br>Every day.
+<!-- a comment between paragraphs -->
+</body></html>
+)";
+}
+
+const char* const htmlSampleParagraphs = "#The Ferry|It left at six\u00A0\u2014 never later.|"
+                                         "The captain kept a log.|Every day.";

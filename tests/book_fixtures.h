@@ -21,7 +21,8 @@ std::string withClaimedSize(std::string archive, uint32_t claimed);
 std::string fb2Sample();
 extern const char* const fb2SampleParagraphs;
 
-// An EPUB whose spine reads the chapter stored last first; its text is epubSampleParagraphs.
+// An EPUB whose spine reads the chapter stored last first, with a footnote and an endnote in
+// an item outside the reading order; its text is epubSampleParagraphs.
 std::vector<ZipMember> epubSampleMembers();
 extern const char* const epubSampleParagraphs;
 
@@ -31,3 +32,20 @@ std::string entityExpansionFb2(int levels);
 
 // An EPUB of one chapter holding this body markup.
 std::vector<ZipMember> epubWithChapter(const std::string& body);
+
+// UTF-8 as UTF-16, little or big endian, with or without a byte order mark.
+std::string utf16(const std::string& utf8, bool bigEndian, bool byteOrderMark);
+
+// A document type declaration whose entity "big" expands to 100 KiB, for expansions inside
+// attributes: "<!DOCTYPE name [ ... ]>".
+std::string bigEntityDoctype(const std::string& name);
+// `count` references to that entity: "&big;&big;...".
+std::string bigReferences(size_t count);
+
+// A start tag of `name` with `count` distinct attributes: "<p a0="" a1="" ...>".
+std::string crowdedTag(const std::string& name, size_t count);
+
+// An HTML book: a document type, a head with a style and a script, comments, a heading and
+// paragraphs with HTML's character references.
+std::string htmlSample();
+extern const char* const htmlSampleParagraphs;

@@ -16,6 +16,12 @@ ProgramResult runBookText(const std::string& directory, const std::vector<std::s
     return runProgram(directory, VELTRANA_TEXT_BINARY, args);
 }
 
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    const size_t at = text.find(what);
+    if (at == std::string::npos) throw std::runtime_error("no " + what);
+    return text.replace(at, what.size(), with);
+}
+
 #ifndef VELTRANA_SANITIZED
 // Runs veltrana-text in `directory` with its address space bounded, so that a reader that
 // keeps too much fails the test rather than the machine: the exit code and standard error.
@@ -74,6 +80,30 @@ TEST_F(BookTextRun, WritesCrLfParagraphsAndSummarisesReplacements) {
     ASSERT_EQ(plain.exitCode, 0) << plain.standardError;
     EXPECT_EQ(plain.standardError, "");
     EXPECT_EQ(readWholeFile("other.txt"), "A dash \x97 here,\r\nand there.\r\n\r\nThe end\r\n");
+}
+
+TEST_F(BookTextRun, SaysWhichPagesWereReadAsHtmlAndHowManyNotesMoved) {
+    std::vector<ZipMember> members = epubSampleMembers();
+    members.push_back({"OPS/metadata.xhtml", "<html><body><p>Mail <name@host></p></body></html>"});
+    members[2].contents = replaced(members[2].contents, "<itemref idref=\"second\"/>",
+                                   "<itemref idref=\"second\"/><itemref idref=\"meta\"/>");
+    members[2].contents = replaced(members[2].contents, "<manifest>",
+                                   "<manifest><item id=\"meta\" href=\"metadata.xhtml\" "
+                                   "media-type=\"application/xhtml+xml\"/>");
+    writeWholeFile("book.epub", zipArchive(members));
+    const ProgramResult result = runBookText(directory, {"book.epub"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError,
+              "veltrana-text: 1 page read as HTML: OPS/metadata.xhtml\n"
+              "veltrana-text: 2 notes moved behind the text, each after its mark\n");
+    EXPECT_NE(readWholeFile("text.txt").find("\r\nMail\r\n"), std::string::npos);
+    // An HTML book by its name.
+    writeWholeFile("ferry.htm", "<p>One<br>two</p><table><tr><td>a<td>b</table>");
+    const ProgramResult html = runBookText(directory, {"-o", "ferry.txt", "ferry.htm"});
+    ASSERT_EQ(html.exitCode, 0) << html.standardError;
+    EXPECT_EQ(html.standardOutput, "ferry.txt: 3 paragraphs, 17 bytes in WINDOWS-1251, from an "
+                                   "HTML book\n");
+    EXPECT_EQ(readWholeFile("ferry.txt"), "One\r\ntwo\r\na | b\r\n");
 }
 
 TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
@@ -230,15 +260,16 @@ TEST_F(BookToPages, EpubBecomesPagesWithInkInsideTheColumns) {
     ASSERT_EQ(text.exitCode, 0) << text.standardError;
     EXPECT_EQ(readWholeFile("text.txt"),
               "Chapter One\r\nThe river\xA0was cold\x97"
-              "and wide.\r\nRoads\r\nand bridges\r\n"
-              "A bridge\r\n\r\nChapter Two\r\nSnow fell on the village.\r\n");
+              "and wide[1].\r\nRoads\r\nand bridges[2]\r\n"
+              "A bridge\r\n\r\nNotes\r\n[1] Cold as ice.\r\n\r\nChapter Two\r\n"
+              "Snow fell on the village.\r\n\r\nNotes\r\n[2] At the end.\r\n");
     const RunResult pages = runConverter(directory);
     ASSERT_EQ(pages.exitCode, 0) << pages.standardError;
     EXPECT_EQ(listDirectory("100_PANA"), std::vector<std::string>{"P1000001.bmp"});
     long inside = 0, outside = 0;
     countInkOfDefaultTextArea(readWholeFile("100_PANA/P1000001.bmp"), inside, outside);
-    // Every glyph but the blank is a full block of 8 x 15: 88 of them in the eight lines.
-    const long glyphs = 88;
+    // Every glyph but the blank is a full block of 8 x 15: 129 of them in the eleven lines.
+    const long glyphs = 129;
     EXPECT_EQ(inside, glyphs * 8 * 15);
     EXPECT_EQ(outside, 0);
 }

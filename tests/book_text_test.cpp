@@ -367,12 +367,10 @@ TEST(Books, BrokenOrIncompleteBooksAreRefused) {
     } cases[] = {
         {"FB2 with a tag left open", "<?xml version=\"1.0\"?><FictionBook><body><p>x</body>",
          "broken XML in the book, line 1"},
-        {"XML that is no FictionBook", "<?xml version=\"1.0\"?><html/>", "no FictionBook"},
+        {"XML that is no FictionBook", "<?xml version=\"1.0\"?><svg/>", "no FictionBook"},
         {"EPUB without its package document", zipArchive(noPackage),
          "an EPUB without its package document \"OPS/package.opf\""},
         {"EPUB without a container", zipArchive(noContainer), "without META-INF/container.xml"},
-        {"EPUB with a broken chapter", zipArchive(epubWithChapter("<p>open")),
-         "broken XML in c.xhtml"},
         {"a zip of no book", zipped, "neither an EPUB nor an FB2"},
         {"a cut zip", zipped.substr(0, zipped.size() / 2), "broken zip archive"},
         {"FB2 of empty sections",

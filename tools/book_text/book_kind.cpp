@@ -2,13 +2,45 @@
 
 #include "book_text/epub_reader.h"
 #include "book_text/fb2_reader.h"
-#include "book_text/utf8.h"
+#include "book_text/html_reader.h"
+#include "book_text/xml_handling.h"
 #include "book_text/zip_access.h"
 
 namespace {
 
-bool isXmlDocument(const std::string& bytes) {
-    return bytes.compare(byteOrderMarkLength(bytes), 5, "<?xml") == 0;
+// The start of an archive member tells whether it is a FictionBook, or the whole member does
+// when its prolog is longer (which is then kept in `whole`, to be read only once).
+bool memberIsFb2(ZipArchive& archive, const std::string& name, std::string& whole) {
+    std::string start = archive.readStart(name, fb2SniffBytes);
+    Fb2Likeness likeness = Fb2Likeness::no;
+    try {
+        if (start.size() % 2 != 0) start.pop_back();
+        likeness = fb2Likeness(asciiReadable(start, "\"" + name + "\""));
+    } catch (const BookProblem&) {
+        // Cut inside a character: the whole member decides.
+        likeness = Fb2Likeness::undecided;
+    }
+    if (likeness == Fb2Likeness::undecided && start.size() >= fb2SniffBytes - 1) {
+        whole = archive.read(name);
+        return looksLikeFb2(whole);
+    }
+    return likeness == Fb2Likeness::yes;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool hasHtmlName(const std::string& fileName) {
+    const std::string name = lowerCase(fileName);
+    return endsWith(name, ".html") || endsWith(name, ".htm") || endsWith(name, ".xhtml");
 }
 
 BookText readArchive(const std::string& bytes, BookKind& kind) {
@@ -19,9 +51,11 @@ BookText readArchive(const std::string& bytes, BookKind& kind) {
     }
     for (const std::string& name : archive.names()) {
         if (name.empty() || name.back() == '/') continue;
-        if (!looksLikeFb2(archive.readStart(name, fb2SniffBytes))) continue;
+        std::string whole;
+        if (!memberIsFb2(archive, name, whole)) continue;
         kind = BookKind::zippedFb2;
-        return readFb2(archive.read(name), "\"" + name + "\"");
+        if (whole.empty()) whole = archive.read(name);
+        return readFb2(whole, "\"" + name + "\"");
     }
     throw BookProblem("a zip archive, but neither an EPUB nor an FB2 book in one");
 }
@@ -44,23 +78,47 @@ const char* kindName(BookKind kind) {
         return "a zipped FB2 book";
     case BookKind::epub:
         return "an EPUB";
+    case BookKind::html:
+        return "an HTML book";
     }
     return "";
 }
 
-BookText readBook(const std::string& bytes, const PlainTextOptions& plain, BookKind& kind) {
+BookText readBook(const std::string& bytes, const PlainTextOptions& plain, BookKind& kind,
+                  const std::string& fileName) {
     BookText book;
+    DocumentStart start;
+    if (!looksLikeZip(bytes)) {
+        try {
+            // The start first; the whole document only when its prolog runs on.
+            constexpr size_t first = size_t(64) << 10;
+            start = documentStart(asciiReadable(bytes, "the book", first));
+            if (start.markup && !start.complete && bytes.size() > first / 2)
+                start = documentStart(asciiReadable(bytes, "the book"));
+        } catch (const BookProblem&) {
+            // No UTF-16 after all: the plain text reader says what is wrong with it.
+        }
+    }
+    const std::string root = start.root.substr(start.root.find(':') + 1);
     if (looksLikeZip(bytes)) {
         book = readArchive(bytes, kind);
-    } else if (looksLikeFb2(bytes)) {
+    } else if (root == "FictionBook") {
         kind = BookKind::fb2;
         book = readFb2(bytes, "the book");
-    } else if (plain.encoding.empty() && isXmlDocument(bytes)) {
+    } else if (lowerCase(start.root) == "html" || lowerCase(start.doctype) == "html" ||
+               hasHtmlName(fileName)) {
+        kind = BookKind::html;
+        book = readHtml(bytes, plain.encoding);
+    } else if (plain.encoding.empty() && start.xmlDeclaration) {
         throw BookProblem("an XML document, but no FictionBook");
     } else {
         kind = BookKind::plainText;
         book = readPlainText(bytes, plain);
     }
     if (!hasText(book)) throw BookProblem(std::string("no text in it (") + kindName(kind) + ")");
+    if (book.notesMoved > 0)
+        book.notices.push_back(std::to_string(book.notesMoved) +
+                               (book.notesMoved == 1 ? " note" : " notes") +
+                               " moved behind the text, each after its mark");
     return book;
 }

@@ -2,20 +2,98 @@
 
 #include "book_text/utf8.h"
 
+void ParagraphBuilder::checkBound() const {
+    if (total_ + current_.size() > maxBookTextBytes)
+        throw BookProblem("the text grows beyond " + std::to_string(maxBookTextBytes >> 20) +
+                          " MiB");
+}
+
+void ParagraphBuilder::takePrefix() {
+    if (prefix_.empty()) return;
+    current_ = prefix_ + ' ';
+    prefix_.clear();
+    column_ = countCharacters(current_);
+}
+
+namespace {
+
+// The text with each byte that is no part of well-formed UTF-8 as U+FFFD (the HTML parser lets
+// such bytes through from a document that is not in the encoding it says).
+std::string wellFormed(std::string_view text) {
+    std::string out;
+    for (size_t bad = firstInvalidUtf8(text); bad != std::string_view::npos;
+         bad = firstInvalidUtf8(text)) {
+        out.append(text.substr(0, bad));
+        out += "\xEF\xBF\xBD";
+        text.remove_prefix(bad + 1);
+    }
+    out.append(text);
+    return out;
+}
+
+} // namespace
+
+void ParagraphBuilder::startWith(const std::string& prefix) {
+    prefix_ = wellFormed(prefix);
+}
+
 void ParagraphBuilder::text(const char* utf8, size_t length) {
+    if (checkUtf8_ && firstInvalidUtf8(std::string_view(utf8, length)) != std::string_view::npos) {
+        const std::string fixed = wellFormed(std::string_view(utf8, length));
+        text(fixed.data(), fixed.size());
+        return;
+    }
+    if (preformatted_) end();
     for (size_t i = 0; i < length; ++i) {
         const char c = utf8[i];
         if (isSpaceByte(c)) {
             blank();
             continue;
         }
+        if (current_.empty()) {
+            takePrefix();
+            blankPending_ = false;
+        }
         if (blankPending_) current_ += ' ';
         blankPending_ = false;
         current_ += c;
     }
-    if (total_ + current_.size() > maxBookTextBytes)
-        throw BookProblem("the text grows beyond " + std::to_string(maxBookTextBytes >> 20) +
-                          " MiB");
+    checkBound();
+}
+
+void ParagraphBuilder::preformatted(const char* utf8, size_t length) {
+    if (checkUtf8_ && firstInvalidUtf8(std::string_view(utf8, length)) != std::string_view::npos) {
+        const std::string fixed = wellFormed(std::string_view(utf8, length));
+        preformatted(fixed.data(), fixed.size());
+        return;
+    }
+    if (!preformatted_) end();
+    preformatted_ = true;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = utf8[i];
+        if (c == '\n') {
+            while (!current_.empty() && current_.back() == ' ')
+                current_.pop_back();
+            if (current_.empty())
+                emptyLine();
+            else
+                end();
+            preformatted_ = true;
+            continue;
+        }
+        if (c == '\r') continue;
+        if (current_.empty()) takePrefix();
+        if (c == '\t') {
+            do {
+                current_ += ' ';
+            } while (++column_ % 8 != 0);
+            continue;
+        }
+        if (c == '\f' || c == '\v') continue;
+        current_ += c;
+        if ((uint8_t(c) & 0xC0) != 0x80) ++column_;
+    }
+    checkBound();
 }
 
 namespace {
@@ -35,6 +113,12 @@ bool showsNothing(const std::string& text) {
 
 void ParagraphBuilder::end() {
     blankPending_ = false;
+    const bool preformatted = preformatted_;
+    preformatted_ = false;
+    column_ = 0;
+    if (preformatted)
+        while (!current_.empty() && current_.back() == ' ')
+            current_.pop_back();
     if (current_.empty()) return;
     if (showsNothing(current_)) {
         current_.clear();
@@ -42,7 +126,7 @@ void ParagraphBuilder::end() {
         return;
     }
     total_ += current_.size();
-    book_.paragraphs.push_back({std::move(current_), heading_});
+    book_.paragraphs.push_back({std::move(current_), heading_, preformatted});
     current_.clear();
 }
 

@@ -12,10 +12,18 @@
 struct Paragraph {
     std::string text; // UTF-8; empty for an empty line
     bool heading = false;
+    // A line of preformatted text (a listing, a table drawn in characters): its blanks are
+    // kept as they are, leading ones and runs of them included.
+    bool preformatted = false;
 };
 
 struct BookText {
     std::vector<Paragraph> paragraphs;
+    // What a reader tells besides the text, a line each for standard error: pages read as HTML
+    // since they were no well-formed XML, an encoding the byte order mark decided, ...
+    std::vector<std::string> notices;
+    // Notes moved behind their chapter or to the end of the book.
+    size_t notesMoved = 0;
 };
 
 // What is wrong with a book, in a few words; main puts the file name in front.
@@ -28,13 +36,24 @@ struct BookProblem : std::runtime_error {
 constexpr size_t maxBookTextBytes = size_t(64) << 20;
 
 // Gathers paragraphs: text comes in pieces, blanks, tabs and line breaks inside it collapse
-// into one blank, and a paragraph begins and ends without blanks.
+// into one blank, and a paragraph begins and ends without blanks. Preformatted text keeps its
+// lines and blanks instead.
 class ParagraphBuilder {
   public:
     explicit ParagraphBuilder(BookText& book) : book_(book) {}
     // Appends UTF-8 text to the current paragraph.
     void text(const char* utf8, size_t length);
     void text(const std::string& utf8) { text(utf8.data(), utf8.size()); }
+    // Appends preformatted UTF-8: each line break ends a line, which is a paragraph of its
+    // own, blanks stay (a tab as the blanks up to the next multiple of eight columns), and a
+    // line of blanks only is an empty line.
+    void preformatted(const char* utf8, size_t length);
+    void preformatted(const std::string& utf8) { preformatted(utf8.data(), utf8.size()); }
+    // Text from now on may hold bytes that are no UTF-8 (from the HTML parser, which lets them
+    // through); each such byte becomes U+FFFD.
+    void mayHoldBadUtf8(bool may) { checkUtf8_ = may; }
+    // The next paragraph that holds anything begins with `prefix` and a blank (a note's mark).
+    void startWith(const std::string& prefix);
     // Appends a blank unless the paragraph is empty or already ends in one.
     void blank() { blankPending_ = !current_.empty(); }
     // Ends the current paragraph, when it holds anything.
@@ -44,11 +63,22 @@ class ParagraphBuilder {
     void endHeading();
     // An empty line, unless the book starts here or already has one.
     void emptyLine();
+    // The last paragraph ended is a heading (and nothing has come since).
+    bool afterHeading() const {
+        return current_.empty() && !book_.paragraphs.empty() && book_.paragraphs.back().heading;
+    }
 
   private:
+    void checkBound() const;
+    void takePrefix();
+
     BookText& book_;
     std::string current_;
+    std::string prefix_;
     bool blankPending_ = false;
     bool heading_ = false;
+    bool preformatted_ = false; // the current paragraph is a preformatted line
+    bool checkUtf8_ = false;
+    size_t column_ = 0; // in the current preformatted line, in characters
     size_t total_ = 0;
 };

@@ -156,9 +156,10 @@ std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSumma
             const char32_t c = nextCharacter(paragraph.text, at);
             if (!encoder.encode(c, piece)) count(c, piece, summary);
             // A space that became a blank is a blank like any other: none at either end of
-            // the line, never two in a row.
+            // the line, never two in a row; a preformatted line keeps its blanks as they are.
             for (const char b : piece)
-                if (b != ' ' || (!line.empty() && line.back() != ' ')) line += b;
+                if (b != ' ' || paragraph.preformatted || (!line.empty() && line.back() != ' '))
+                    line += b;
         }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();

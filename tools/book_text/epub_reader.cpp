@@ -1,8 +1,10 @@
 #include "book_text/epub_reader.h"
 
+#include "book_text/html_reader.h"
 #include "book_text/xml_handling.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -27,70 +29,6 @@ std::string percentDecoded(const std::string& text) {
         }
     }
     return out;
-}
-
-// The words of an attribute such as epub:type="footnote chapter".
-bool hasWord(const std::string& list, const char* word) {
-    size_t start = 0;
-    while (start < list.size()) {
-        size_t end = list.find(' ', start);
-        if (end == std::string::npos) end = list.size();
-        if (list.compare(start, end - start, word) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// A note, a list of notes, or a reference to one (EPUB 3 semantics or ARIA roles).
-bool isNoteMatter(const xmlNode* node) {
-    const std::string type = attribute(node, "type"); // epub:type
-    const std::string role = attribute(node, "role");
-    for (const char* word : {"footnote", "endnote", "rearnote", "note", "footnotes", "endnotes",
-                             "rearnotes", "noteref"})
-        if (hasWord(type, word)) return true;
-    for (const char* word : {"doc-footnote", "doc-endnote", "doc-endnotes", "doc-noteref"})
-        if (hasWord(role, word)) return true;
-    return false;
-}
-
-void gatherXhtml(const xmlNode* node, ParagraphBuilder& out);
-
-void gatherChildren(const xmlNode* node, ParagraphBuilder& out) {
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next)
-        gatherXhtml(child, out);
-}
-
-void gatherXhtml(const xmlNode* node, ParagraphBuilder& out) {
-    if (node->type != XML_ELEMENT_NODE) {
-        out.text(nodeText(node));
-        return;
-    }
-    if (isElementOf(node, {"head", "script", "style", "svg", "math", "template"}) ||
-        isNoteMatter(node))
-        return;
-    if (isElementOf(node, {"h1", "h2", "h3", "h4", "h5", "h6"})) {
-        out.beginHeading();
-        gatherChildren(node, out);
-        out.endHeading();
-    } else if (isElementOf(node, {"br", "hr"})) {
-        out.end();
-    } else if (isElementOf(node, {"img", "area"})) {
-        out.text(attribute(node, "alt"));
-    } else if (isElementOf(node, {"td", "th"})) {
-        gatherChildren(node, out);
-        out.blank();
-    } else if (isElementOf(node,
-                           {"p",       "div",     "li",         "dd",      "dt",     "blockquote",
-                            "section", "article", "header",     "footer",  "aside",  "main",
-                            "nav",     "figure",  "figcaption", "address", "center", "pre",
-                            "table",   "tr",      "caption",    "ul",      "ol",     "dl",
-                            "body",    "hgroup",  "details",    "summary"})) {
-        out.end();
-        gatherChildren(node, out);
-        out.end();
-    } else {
-        gatherChildren(node, out); // inline: em, strong, span, a, i, b, sup, ...
-    }
 }
 
 std::string folderOf(const std::string& path) {
@@ -154,6 +92,41 @@ bool isEpub(ZipArchive& archive) {
     return archive.has("mimetype") && archive.readStart("mimetype", 20) == "application/epub+zip";
 }
 
+namespace {
+
+// A chapter as XML, or as HTML when it is no well-formed XML (`asHtml` then set).
+XmlDocument readChapter(ZipArchive& archive, const std::string& path, BookText& book,
+                        bool& asHtml) {
+    const std::string bytes = archive.read(path);
+    const XmlText text = prepareXmlText(bytes, path);
+    if (!text.notice.empty()) book.notices.push_back(text.notice);
+    asHtml = false;
+    try {
+        return parseXml(text, path);
+    } catch (const BookProblem&) {
+        asHtml = true;
+        return parseHtml(text);
+    }
+}
+
+const xmlNode* bodyOf(const XmlDocument& doc) {
+    const xmlNode* html = xmlDocGetRootElement(doc.get());
+    return html != nullptr ? childElement(html, "body") : nullptr;
+}
+
+// "2 pages read as HTML: a.xhtml, b.xhtml", the first few named.
+std::string pagesReadAsHtml(const std::vector<std::string>& pages) {
+    std::string line =
+        std::to_string(pages.size()) + (pages.size() == 1 ? " page" : " pages") + " read as HTML:";
+    constexpr size_t named = 5;
+    for (size_t i = 0; i < pages.size() && i < named; ++i)
+        line += (i == 0 ? " " : ", ") + pages[i];
+    if (pages.size() > named) line += " and " + std::to_string(pages.size() - named) + " more";
+    return line;
+}
+
+} // namespace
+
 BookText readEpub(ZipArchive& archive) {
     const std::string package = packagePath(archive);
     if (!archive.has(package))
@@ -173,22 +146,55 @@ BookText readEpub(ZipArchive& archive) {
     const std::string folder = folderOf(package);
     BookText book;
     ParagraphBuilder out(book);
+    XhtmlGatherer gatherer(out);
+    std::vector<std::string> htmlPages, asides;
+    std::set<std::string> referenced; // documents that references point into
     for (const xmlNode* ref = spine->children; ref != nullptr; ref = ref->next) {
-        if (!isElement(ref, "itemref") || attribute(ref, "linear") == "no") continue;
+        if (!isElement(ref, "itemref")) continue;
+        const bool linear = attribute(ref, "linear") != "no";
         const auto found = items.find(attribute(ref, "idref"));
-        if (found == items.end())
+        if (found == items.end()) {
+            if (!linear) continue;
             throw BookProblem("the spine names \"" + attribute(ref, "idref") +
                               "\", which the manifest lacks");
+        }
         const ManifestItem& item = found->second;
         if (item.mediaType != "application/xhtml+xml" && item.mediaType != "text/html") continue;
         const std::string path = memberPath(folder, item.href);
-        const XmlDocument chapter = parseXml(archive.read(path), path);
-        const xmlNode* html = xmlDocGetRootElement(chapter.get());
-        const xmlNode* body = html != nullptr ? childElement(html, "body") : nullptr;
+        if (!linear) {
+            asides.push_back(path);
+            continue;
+        }
+        bool asHtml = false;
+        const XmlDocument chapter = readChapter(archive, path, book, asHtml);
+        if (asHtml) htmlPages.push_back(path);
+        const xmlNode* body = bodyOf(chapter);
         if (body == nullptr) continue;
         out.emptyLine();
-        gatherXhtml(body, out);
+        out.mayHoldBadUtf8(asHtml);
+        gatherer.document(body);
+        out.end();
+        for (const std::string& link : gatherer.takeReferenceLinks()) {
+            if (link.empty() || link[0] == '#') continue;
+            try {
+                referenced.insert(memberPath(folderOf(path), link));
+            } catch (const BookProblem&) {
+                // A link out of the archive holds no note.
+            }
+        }
+    }
+    // Items outside the reading order give the notes that the text refers to, at the end.
+    for (const std::string& path : asides) {
+        if (referenced.count(path) == 0 || !archive.has(path)) continue;
+        bool asHtml = false;
+        const XmlDocument notes = readChapter(archive, path, book, asHtml);
+        if (asHtml) htmlPages.push_back(path);
+        const xmlNode* body = bodyOf(notes);
+        out.mayHoldBadUtf8(asHtml);
+        if (body != nullptr) gatherer.notesOf(body);
         out.end();
     }
+    if (!htmlPages.empty()) book.notices.push_back(pagesReadAsHtml(htmlPages));
+    book.notesMoved = gatherer.notesMoved();
     return book;
 }

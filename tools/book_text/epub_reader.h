@@ -1,8 +1,8 @@
 // EPUB 2 and 3: META-INF/container.xml names the package document; its spine gives the order
 // of the XHTML chapters, which are read in that order, whatever order the archive keeps them
-// in. A chapter's paragraphs come from its block elements (p, div, li, blockquote, ...) and
-// its line breaks; h1 to h6 are headings; images give their alternative text; footnotes,
-// endnotes and the references to them are left out, as are scripts and styles.
+// in, by the rules of html_reader.h. A chapter that is no well-formed XML is read with the
+// HTML parser, and the book's notices name it. Items outside the reading order are read only
+// for the notes that references in the text point to, which come at the end of the book.
 #pragma once
 
 #include "book_text/book_text.h"

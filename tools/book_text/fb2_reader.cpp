@@ -3,98 +3,233 @@
 #include "book_text/utf8.h"
 #include "book_text/xml_handling.h"
 
-#include <cstring>
+#include <unordered_map>
 
 namespace {
 
-void gatherInline(const xmlNode* node, ParagraphBuilder& out);
-
-void gatherChildrenInline(const xmlNode* node, ParagraphBuilder& out) {
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next)
-        gatherInline(child, out);
+bool isNotesBody(const xmlNode* body) {
+    const std::string name = attribute(body, "name");
+    return name == "notes" || name == "comments";
 }
 
-// Inside a paragraph: text, emphasis and links give their text.
-void gatherInline(const xmlNode* node, ParagraphBuilder& out) {
-    if (node->type != XML_ELEMENT_NODE) {
-        out.text(nodeText(node));
-        return;
-    }
-    if (isElement(node, "a") && attribute(node, "type") == "note") return;
-    if (isElement(node, "image")) {
-        out.text(attribute(node, "alt"));
-        return;
-    }
-    gatherChildrenInline(node, out);
-}
-
-void gatherBlock(const xmlNode* node, ParagraphBuilder& out);
-
-void gatherChildrenAsBlocks(const xmlNode* node, ParagraphBuilder& out) {
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next)
-        gatherBlock(child, out);
-}
-
-void gatherBlock(const xmlNode* node, ParagraphBuilder& out) {
-    if (node->type != XML_ELEMENT_NODE) return; // blanks between blocks
-    if (isElementOf(node, {"title"})) {
-        out.beginHeading();
-        gatherChildrenAsBlocks(node, out);
-        out.endHeading();
-    } else if (isElementOf(node, {"subtitle"})) {
-        out.beginHeading();
-        gatherChildrenInline(node, out);
-        out.endHeading();
-    } else if (isElementOf(node, {"p", "v", "text-author"})) {
-        out.end();
-        gatherChildrenInline(node, out);
-        out.end();
-    } else if (isElementOf(node, {"tr"})) {
-        out.end();
-        for (const xmlNode* cell = node->children; cell != nullptr; cell = cell->next) {
-            gatherInline(cell, out);
-            out.blank();
+// The blanks of a text collapsed and trimmed.
+std::string collapsed(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (isSpaceByte(c)) {
+            blank = !out.empty();
+            continue;
         }
-        out.end();
-    } else if (isElementOf(node, {"empty-line"})) {
-        out.emptyLine();
-    } else if (isElementOf(node, {"image"})) {
-        out.end();
-        out.text(attribute(node, "alt"));
-        out.end();
-    } else if (isElementOf(node, {"section", "epigraph", "cite", "poem", "stanza", "table",
-                                  "annotation"})) {
-        out.end();
-        gatherChildrenAsBlocks(node, out);
-        out.end();
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
     }
-    // Anything else inside a body (a stray element of another vocabulary) is left out.
+    return out;
 }
+
+// "1" as a mark: "[1]".
+std::string bracketed(const std::string& label) {
+    std::string mark;
+    mark.reserve(label.size() + 2);
+    mark += '[';
+    mark += label;
+    mark += ']';
+    return mark;
+}
+
+// A mark without its brackets: "[1]" and "(1)" are "1".
+std::string markLabel(std::string text) {
+    if (text.size() >= 2 && ((text.front() == '[' && text.back() == ']') ||
+                             (text.front() == '(' && text.back() == ')') ||
+                             (text.front() == '{' && text.back() == '}')))
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+// The longest label of a note (its number, a word or two).
+constexpr size_t longestLabel = 16;
+
+class Fb2Gatherer {
+  public:
+    explicit Fb2Gatherer(ParagraphBuilder& out) : out_(out) {}
+
+    void body(const xmlNode* body) {
+        out_.emptyLine();
+        children(body);
+        out_.end();
+    }
+
+    // The notes bodies at the end of the book, under their title, each note with its mark.
+    void notes(const xmlNode* body) {
+        const xmlNode* title = childElement(body, "title");
+        const std::string heading =
+            title != nullptr ? collapsed(nodeText(title).substr(0, 200)) : "";
+        out_.beginHeading();
+        out_.text(heading.empty() ? "Notes" : heading);
+        out_.endHeading();
+        noteSections(body);
+        out_.end();
+    }
+
+    size_t moved() const { return moved_; }
+
+  private:
+    void noteSections(const xmlNode* parent) {
+        for (const xmlNode* node = parent->children; node != nullptr; node = node->next) {
+            if (!isElement(node, "section")) {
+                if (!isElement(node, "title")) block(node);
+                continue;
+            }
+            const std::string id = attribute(node, "id");
+            if (id.empty()) {
+                // A group of notes (those of one chapter, say) under its title.
+                const xmlNode* title = childElement(node, "title");
+                if (title != nullptr) block(title);
+                noteSections(node);
+                continue;
+            }
+            note(node, id);
+        }
+    }
+
+    void note(const xmlNode* section, const std::string& id) {
+        const auto found = marks_.find(id);
+        std::string mark = found != marks_.end() ? found->second : "";
+        const xmlNode* title = childElement(section, "title");
+        const std::string label =
+            title != nullptr ? collapsed(nodeText(title).substr(0, 4 * longestLabel)) : "";
+        const bool titleIsLabel = title != nullptr && label.size() <= longestLabel;
+        if (mark.empty() && titleIsLabel && !label.empty()) mark = bracketed(markLabel(label));
+        out_.end();
+        if (!mark.empty()) out_.startWith(mark);
+        for (const xmlNode* child = section->children; child != nullptr; child = child->next)
+            if (!(titleIsLabel && child == title)) {
+                if (isElement(child, "title")) {
+                    children(child); // a longer title: paragraphs of the note
+                } else {
+                    block(child);
+                }
+            }
+        out_.end();
+        out_.startWith("");
+        ++moved_;
+    }
+
+    void children(const xmlNode* node) {
+        for (const xmlNode* child = node->children; child != nullptr; child = child->next)
+            block(child);
+    }
+
+    void inlineChildren(const xmlNode* node) {
+        for (const xmlNode* child = node->children; child != nullptr; child = child->next)
+            inlineText(child);
+    }
+
+    // Inside a paragraph: text, emphasis and links give their text; a note reference its mark.
+    void inlineText(const xmlNode* node) {
+        if (node->type != XML_ELEMENT_NODE) {
+            out_.text(nodeText(node));
+            return;
+        }
+        if (isElement(node, "a") && attribute(node, "type") == "note") {
+            reference(node);
+            return;
+        }
+        if (isElement(node, "image")) {
+            const std::string alt = textAttribute(node, "alt");
+            out_.blank();
+            out_.text(alt);
+            out_.blank();
+            return;
+        }
+        inlineChildren(node);
+    }
+
+    void reference(const xmlNode* node) {
+        std::string label = markLabel(collapsed(nodeText(node).substr(0, 4 * longestLabel)));
+        if (label.empty() || label.size() > longestLabel) label = std::to_string(++numbered_);
+        const std::string mark = bracketed(label);
+        std::string link = attribute(node, "href"); // l:href
+        if (!link.empty() && link[0] == '#') marks_.emplace(link.substr(1), mark);
+        out_.text(mark);
+    }
+
+    void block(const xmlNode* node) {
+        if (node->type != XML_ELEMENT_NODE) return; // blanks between blocks
+        if (isElementOf(node, {"title"})) {
+            out_.beginHeading();
+            children(node);
+            out_.endHeading();
+        } else if (isElementOf(node, {"subtitle"})) {
+            out_.beginHeading();
+            inlineChildren(node);
+            out_.endHeading();
+        } else if (isElementOf(node, {"p", "v", "text-author"})) {
+            out_.end();
+            inlineChildren(node);
+            out_.end();
+        } else if (isElementOf(node, {"tr"})) {
+            out_.end();
+            bool first = true;
+            for (const xmlNode* cell = node->children; cell != nullptr; cell = cell->next) {
+                if (!isElementOf(cell, {"td", "th"})) continue;
+                if (!first) out_.text(" | ");
+                first = false;
+                inlineChildren(cell);
+            }
+            out_.end();
+        } else if (isElementOf(node, {"empty-line"})) {
+            out_.emptyLine();
+        } else if (isElementOf(node, {"image"})) {
+            out_.end();
+            out_.text(textAttribute(node, "alt"));
+            out_.end();
+        } else if (isElementOf(node, {"section", "epigraph", "cite", "poem", "stanza", "table",
+                                      "annotation"})) {
+            out_.end();
+            children(node);
+            out_.end();
+        }
+        // Anything else inside a body (a stray element of another vocabulary) is left out.
+    }
+
+    ParagraphBuilder& out_;
+    std::unordered_map<std::string, std::string> marks_; // a note's id: its reference's mark
+    size_t numbered_ = 0;
+    size_t moved_ = 0;
+};
 
 } // namespace
 
+Fb2Likeness fb2Likeness(const std::string& bytes) {
+    const DocumentStart start = documentStart(bytes);
+    if (!start.markup) return Fb2Likeness::no;
+    if (!start.complete) return Fb2Likeness::undecided;
+    const size_t colon = start.root.find(':');
+    const std::string local =
+        colon == std::string::npos ? start.root : start.root.substr(colon + 1);
+    return local == "FictionBook" ? Fb2Likeness::yes : Fb2Likeness::no;
+}
+
 bool looksLikeFb2(const std::string& bytes) {
-    const std::string start = bytes.substr(0, fb2SniffBytes);
-    size_t i = byteOrderMarkLength(start);
-    while (i < start.size() && std::strchr(" \t\r\n", start[i]) != nullptr)
-        ++i;
-    return i < start.size() && start[i] == '<' &&
-           start.find("<FictionBook", i) != std::string::npos;
+    return fb2Likeness(asciiReadable(bytes, "the book")) == Fb2Likeness::yes;
 }
 
 BookText readFb2(const std::string& bytes, const std::string& what) {
-    const XmlDocument doc = parseXml(bytes, what);
+    const XmlText text = prepareXmlText(bytes, what);
+    const XmlDocument doc = parseXml(text, what);
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!isElement(root, "FictionBook")) throw BookProblem(what + " is no FictionBook document");
     BookText book;
+    if (!text.notice.empty()) book.notices.push_back(text.notice);
     ParagraphBuilder out(book);
-    for (const xmlNode* body = root->children; body != nullptr; body = body->next) {
-        if (!isElement(body, "body")) continue;
-        const std::string name = attribute(body, "name");
-        if (name == "notes" || name == "comments") continue;
-        out.emptyLine();
-        gatherChildrenAsBlocks(body, out);
-        out.end();
-    }
+    Fb2Gatherer gatherer(out);
+    for (const xmlNode* body = root->children; body != nullptr; body = body->next)
+        if (isElement(body, "body") && !isNotesBody(body)) gatherer.body(body);
+    for (const xmlNode* body = root->children; body != nullptr; body = body->next)
+        if (isElement(body, "body") && isNotesBody(body)) gatherer.notes(body);
+    out.end();
+    book.notesMoved = gatherer.moved();
     return book;
 }

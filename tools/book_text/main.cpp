@@ -36,8 +36,11 @@ int convert(const TextOptions& options) {
     BookKind kind = BookKind::plainText;
     OutputSummary summary;
     std::string text;
+    std::vector<std::string> notices;
     try {
-        const BookText book = readBook(bytes, {options.encoding, options.keepLines}, kind);
+        const BookText book =
+            readBook(bytes, {options.encoding, options.keepLines}, kind, options.bookPath);
+        notices = book.notices;
         text = encodeBook(book, map, summary);
     } catch (const BookProblem& refused) {
         return fail(options.bookPath + ": " + refused.what());
@@ -46,6 +49,8 @@ int convert(const TextOptions& options) {
     }
     problem = writeFileAtomically(options.outputPath, text);
     if (!problem.empty()) return fail(problem);
+    for (const std::string& notice : notices)
+        std::fprintf(stderr, "veltrana-text: %s\n", notice.c_str());
     const std::string replaced = summaryLine(summary, options.codePage, map);
     if (!replaced.empty()) std::fprintf(stderr, "veltrana-text: %s\n", replaced.c_str());
     std::printf("%s: %zu paragraph%s, %zu bytes in %s, from %s\n", options.outputPath.c_str(),

@@ -84,11 +84,14 @@ std::string ZipArchive::readMember(const std::string& name, uint64_t limit) {
     if (file == nullptr)
         throw BookProblem("broken zip archive: member " + quoted(name) + " (" +
                           zip_strerror(archive_) + ")");
-    const uint64_t wanted = limit < status.size ? limit : status.size;
+    // A whole member is read to its end, past its stated size, so that libzip checks its CRC
+    // there; only the start of one is read for telling its kind.
+    const bool whole = limit >= status.size;
+    const uint64_t wanted = whole ? status.size : limit;
     std::string contents;
     char chunk[64 * 1024];
     std::string problem;
-    while (contents.size() < wanted) {
+    while (whole || contents.size() < wanted) {
         const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
         if (got < 0) {
             problem =
@@ -108,7 +111,7 @@ std::string ZipArchive::readMember(const std::string& name, uint64_t limit) {
         }
     }
     zip_fclose(file);
-    if (problem.empty() && limit >= status.size && contents.size() != status.size)
+    if (problem.empty() && whole && contents.size() != status.size)
         problem = "broken zip archive: member " + quoted(name) + " ends early";
     if (!problem.empty()) throw BookProblem(problem);
     if (contents.size() > wanted) contents.resize(size_t(wanted));

@@ -1,0 +1,401 @@
+// veltrana-text's XML and HTML readers on books made here: HTML books, EPUB pages that are no
+// well-formed XML, the structure of XHTML (listings, line breaks, lists, tables, images),
+// notes in each format, and hostile documents, each read in a child process under an
+// address-space limit so that a missing bound fails the test and not the machine.
+#include "test_support.h"
+
+#include "book_fixtures.h"
+#include "book_text/book_kind.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Paragraphs joined by "|", headings marked with "#", preformatted lines with ">", empty lines
+// as nothing between two "|".
+std::string shown(const BookText& book) {
+    std::string text;
+    for (size_t i = 0; i < book.paragraphs.size(); ++i) {
+        if (i > 0) text += "|";
+        if (book.paragraphs[i].heading) text += "#";
+        if (book.paragraphs[i].preformatted) text += ">";
+        text += book.paragraphs[i].text;
+    }
+    return text;
+}
+
+struct Read {
+    std::string text;    // shown(), or "refused: " and the problem
+    std::string notices; // joined by "\n"
+    BookKind kind = BookKind::plainText;
+};
+
+Read read(const std::string& bytes, const std::string& fileName = "") {
+    Read result;
+    try {
+        const BookText book = readBook(bytes, {}, result.kind, fileName);
+        result.text = shown(book);
+        for (const std::string& notice : book.notices)
+            result.notices += (result.notices.empty() ? "" : "\n") + notice;
+    } catch (const BookProblem& problem) {
+        result.text = std::string("refused: ") + problem.what();
+    }
+    return result;
+}
+
+// The book read in a child process whose address space is limited to 256 MiB (not in the
+// sanitizer build, whose shadow memory needs more); the child's exit code is 0 when it read
+// the book or refused it, anything else when it ran out of memory (124) or crashed.
+struct ChildRead {
+    int exitCode;
+    std::string text; // as read() gives it
+};
+
+ChildRead readInChild(const std::string& bytes, const std::string& fileName = "") {
+    int fds[2];
+    if (pipe(fds) != 0) return {-1, "no pipe"};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+#ifndef VELTRANA_SANITIZED
+        const rlimit limit{rlim_t(256) << 20, rlim_t(256) << 20};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+#endif
+        std::string text;
+        try {
+            text = read(bytes, fileName).text;
+        } catch (...) {
+            _exit(124); // out of memory, say: never back into the test runner
+        }
+        for (size_t written = 0; written < text.size();) {
+            const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
+            if (n <= 0) _exit(125);
+            written += size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    ChildRead result;
+    result.text = readUntilClosed(fds[0]);
+    result.exitCode = exitCodeOf(child);
+    return result;
+}
+
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    const size_t at = text.find(what);
+    if (at == std::string::npos) throw std::runtime_error("no " + what);
+    return text.replace(at, what.size(), with);
+}
+
+std::string fb2WithBody(const std::string& body, const std::string& prolog = "") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prolog +
+           "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" "
+           "xmlns:l=\"http://www.w3.org/1999/xlink\"><body>" +
+           body + "</body></FictionBook>\n";
+}
+
+std::string epubOf(const std::string& body) {
+    return zipArchive(epubWithChapter(body));
+}
+
+} // namespace
+
+TEST(HtmlBooks, ByContentOrByName) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string fileName;
+        std::string expected;
+    } cases[] = {
+        {"doctype after a comment", htmlSample(), "", htmlSampleParagraphs},
+        {"byte order mark, capitals, no doctype",
+         "\xEF\xBB\xBF  <HTML><BODY><P>One<P>Two</BODY></HTML>", "", "One|Two"},
+        {"named .htm, content without html element", "<p>Only a <b>paragraph</b>.</p>", "story.HTM",
+         "Only a paragraph."},
+        {"XHTML with its XML declaration", epubWithChapter("<p>A&nbsp;b</p>").back().contents,
+         "c.xhtml", "A\u00A0b"},
+        {"HTML in Windows-1251 named by its meta element",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+         "charset=windows-1251\"></head><body><p>\xC4\xEE\xEC</p></body></html>",
+         "", "\u0414\u043E\u043C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Read result = read(c.bytes, c.fileName);
+        EXPECT_EQ(result.text, c.expected);
+        EXPECT_EQ(result.kind, BookKind::html);
+        EXPECT_EQ(result.notices, "");
+    }
+    // Not UTF-8 and no charset named: refused as plain text is, and read with --from.
+    const std::string unnamed = "<html><body><p>\xC4\xEE\xEC</p></body></html>";
+    EXPECT_EQ(read(unnamed).text, "refused: not UTF-8 text (byte 15), and it names no charset; "
+                                  "name its encoding with --from");
+    BookKind kind;
+    EXPECT_EQ(shown(readBook(unnamed, {"CP1251", false}, kind)), "\u0414\u043E\u043C");
+    // Text that only mentions a tag stays plain text.
+    EXPECT_EQ(read("<html> is where it starts, they said.\n", "notes.txt").kind, BookKind::html);
+    EXPECT_EQ(read("Use <html> to start.\n").kind, BookKind::plainText);
+}
+
+TEST(HtmlBooks, BrokenXhtmlIsReadAsHtml) {
+    // An e-mail address in angle brackets, as metadata pages have it: no well-formed XML.
+    const std::string broken = "<h1>About</h1><p>Write to <name@host> today.</p>";
+    const Read book = read(epubOf("<p>Before</p>" + broken));
+    EXPECT_EQ(book.text, "Before||#About|Write to today.");
+    EXPECT_EQ(book.notices, "1 page read as HTML: c.xhtml");
+    // One broken page among good ones: the good ones as ever, the broken one named.
+    std::vector<ZipMember> members = epubSampleMembers();
+    members[3].contents = replaced(members[3].contents, "village</span>.", "village</span>. <x");
+    const Read sample = read(zipArchive(members));
+    EXPECT_EQ(sample.text, epubSampleParagraphs);
+    EXPECT_EQ(sample.notices,
+              "1 page read as HTML: OPS/second.xhtml\n2 notes moved behind the text, each after "
+              "its mark");
+    // A single XHTML file likewise.
+    const Read single = read(epubWithChapter(broken).back().contents, "about.xhtml");
+    EXPECT_EQ(single.text, "#About|Write to today.");
+    EXPECT_EQ(single.notices.rfind("read as HTML: broken XML in the book, line 5", 0), 0u)
+        << single.notices;
+    // The declarations of a document type's internal subset give no text as HTML.
+    const Read subset =
+        read("<?xml version=\"1.0\"?>\n<!DOCTYPE html [ <!ENTITY e \"in\"> <!ENTITY f \"&e;\"> "
+             "]>\n<html><body><p>a <b@c> z</p></body></html>",
+             "page.xhtml");
+    EXPECT_EQ(subset.text, "a z");
+    // Only a book with no text at all is refused.
+    EXPECT_EQ(read(epubOf("<p><x y=z")).text, "refused: no text in it (an EPUB)");
+}
+
+TEST(XhtmlStructure, ListingsBreaksListsTablesImages) {
+    const struct {
+        const char* name;
+        std::string body;
+        std::string expected;
+    } cases[] = {
+        {"each line of pre a paragraph, blanks kept, tabs to eight columns",
+         "<p>Run:</p><pre>\n$ make\n  $ make   install\n\n\tdone  \n</pre><p>After</p>",
+         "Run:|>$ make|>  $ make   install||>        done|After"},
+        {"markup inside pre", "<pre><b>bold</b> and\n  <i>more</i></pre>", ">bold and|>  more"},
+        {"br starts a line", "<p>one<br/>two<br />three</p>", "one|two|three"},
+        {"list items", "<ul><li>first</li><li><p>second</p><ol><li>inner</li></ol></li></ul>",
+         "first|second|inner"},
+        {"cells apart",
+         "<table><tr><th>System</th><th>Machines</th></tr><tr><td>HP Unix</td><td>ia64, "
+         "<em>hppa</em></td></tr><tr><td><p>Linux</p></td><td></td></tr></table>",
+         "System | Machines|HP Unix | ia64, hppa|Linux |"},
+        {"a table for layout keeps its paragraphs",
+         "<table><tr><td><h2>Part</h2><p>One.</p><p>Two.</p><p>Three.</p></td></tr></table>",
+         "#Part|One.|Two.|Three."},
+        {"neighbouring images stand apart",
+         "<p><img alt=\"North\"/><img alt=\"South\"/></p><p>A <img alt=\"star\"/>in text</p>",
+         "North|South|A star in text"},
+        {"an image without alternative text gives nothing", "<p>a<img src=\"x.png\"/>b</p>", "ab"},
+        {"CDATA stays as it is", "<pre><![CDATA[if (a &nbsp; b) <x>]]></pre>",
+         ">if (a &nbsp; b) <x>"},
+        {"comments are left alone", "<!-- &nbsp; <![CDATA[ --><p>x&nbsp;y</p><!-- ]]> --><p>z</p>",
+         "x\u00A0y|z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(epubOf(c.body)).text, c.expected);
+    }
+    // The HTML parser gives the same, a listing's first line break aside.
+    EXPECT_EQ(read("<html><body><pre>\n a\nb</pre><table><tr><td>1<td>2</table>").text,
+              "> a|>b|1 | 2");
+}
+
+TEST(Notes, KeptAfterTheTextWithTheirMarks) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+        size_t moved;
+    } cases[] = {
+        {"EPUB 3 footnotes in the chapter",
+         epubOf("<h1>One</h1><p>A word<a epub:type=\"noteref\" href=\"#n1\">1</a> and "
+                "another<sup><a epub:type=\"noteref\" href=\"#n2\">[*]</a></sup>.</p>"
+                "<aside epub:type=\"footnote\" id=\"n1\"><p><a href=\"#r1\">1</a> First.</p>"
+                "</aside><aside epub:type=\"footnote\" id=\"n2\"><p>Second,</p><p>two "
+                "paragraphs.</p></aside><p>More text.</p>"),
+         "#One|A word[1] and another[*].|More text.||#Notes|[1] First.|[*] Second,|"
+         "two paragraphs.",
+         2},
+        {"endnotes by ARIA role, their heading and back-links",
+         epubOf("<p>Text<a role=\"doc-noteref\" href=\"#fn1\"><sup>1</sup></a>.</p><section "
+                "role=\"doc-endnotes\"><hr/><h2>Endnotes</h2><ol><li id=\"fn1\" "
+                "role=\"doc-endnote\"><p>The note.<a href=\"#fnref1\" "
+                "role=\"doc-backlink\">\u21A9\uFE0E</a></p></li></ol></section>"),
+         "Text[1].||#Endnotes|[1] The note.", 1},
+        {"a list of notes whose items are not typed",
+         epubOf("<p>X<a epub:type=\"noteref\" href=\"#a\">a</a></p><div "
+                "epub:type=\"endnotes\"><ol><li id=\"a\">Alpha.</li><li>Beta.</li></ol></div>"),
+         "X[a]||#Notes|[a] Alpha.|Beta.", 2},
+        {"EPUB 2: marks in superscript, back arrows dropped, notes where they are",
+         epubOf("<p>\u043F\u0435\u0440\u0435\u043C\u0435\u043D\u043D\u044B\u043C<a "
+                "href=\"notes.xhtml#n1\" id=\"r1\"><sup>1</sup></a> and 2<sup>10</sup>.</p>"
+                "<h2>Notes</h2><p id=\"n1\"><sup><a href=\"#r1\">1</a></sup> A note. <a "
+                "href=\"#r1\">\u2191</a> <a href=\"#r1\">[\u21A9]</a></p>"),
+         "\u043F\u0435\u0440\u0435\u043C\u0435\u043D\u043D\u044B\u043C[1] and 210.||#Notes|"
+         "[1] A note.",
+         0},
+        {"EPUB 2 as pandoc makes it: the note's mark from its reference",
+         epubOf("<p>Spring<a href=\"#fn1\" class=\"footnote-ref\" id=\"fnref1\">1</a>.</p>"
+                "<div class=\"footnotes\"><hr/><ol><li id=\"fn1\"><p>April.<a href=\"#fnref1\" "
+                "class=\"footnote-back\">\u21A9\uFE0E</a></p></li></ol></div>"),
+         "Spring[1].|[1] April.", 0},
+        {"FB2 notes body with its title, a note without reference",
+         fb2WithBody("<section><p>Word<a l:href=\"#n1\" type=\"note\">1</a> and word<a "
+                     "l:href=\"#n2\" type=\"note\">[2]</a>.</p></section></body><body "
+                     "name=\"notes\"><title><p>\u041F\u0440\u0438\u043C\u0435\u0447\u0430\u043D"
+                     "\u0438\u044F</p></title><section id=\"n1\"><title><p>1</p></title><p>One."
+                     "</p></section><section id=\"n2\"><p>Two,</p><p>continued.</p></section>"
+                     "<section><title><p>Part two</p></title><section id=\"n3\"><title><p>3"
+                     "</p></title><p>Three.</p></section></section>"),
+         "Word[1] and word[2].||#\u041F\u0440\u0438\u043C\u0435\u0447\u0430\u043D\u0438\u044F|"
+         "[1] One.|[2] Two,|continued.||#Part two|[3] Three.",
+         3},
+        {"FB2 sample", fb2Sample(), fb2SampleParagraphs, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BookKind kind;
+        const BookText book = readBook(c.bytes, {}, kind);
+        EXPECT_EQ(shown(book), c.expected);
+        EXPECT_EQ(book.notesMoved, c.moved);
+    }
+}
+
+TEST(Fb2Structure, CellsApartAndImagesInText) {
+    EXPECT_EQ(read(fb2WithBody("<table><tr><th>Name</th><th>Size</th></tr><tr><td>a</td><td>"
+                               "<emphasis>1</emphasis></td></tr></table><p>A <image "
+                               "l:href=\"#i\" alt=\"ship\"/>sails.</p>"))
+                  .text,
+              "Name | Size|a | 1|A ship sails.");
+}
+
+// The hostile classes: every case is read in a child under the address-space limit, and
+// must end there with the text or the refusal given.
+struct Hostile {
+    const char* name;
+    std::string bytes;
+    std::string expected; // the text, or the start of the refusal
+};
+
+void expectEachEndsSoundly(const std::vector<Hostile>& cases) {
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildRead result = readInChild(c.bytes);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.text.substr(0, c.expected.size()), c.expected)
+            << result.text.substr(0, 300);
+    }
+}
+
+TEST(HostileXml, EntitiesExpandedInsideAttributesAreBounded) {
+    // 10,000 references to 100 KiB each: 1 GB if built whole.
+    const std::string many = bigReferences(10000);
+    expectEachEndsSoundly({
+        {"FB2 image alt",
+         fb2WithBody("<p>x</p><image l:href=\"#i\" alt=\"" + many + "\"/>",
+                     bigEntityDoctype("FictionBook")),
+         "refused: the text grows beyond 64 MiB"},
+        {"EPUB img alt",
+         zipArchive({{"mimetype", "application/epub+zip", true},
+                     {"META-INF/container.xml", epubSampleMembers()[1].contents},
+                     {"OPS/package.opf",
+                      replaced(epubSampleMembers()[2].contents, "<itemref idref=\"first\"/>", "")},
+                     {"OPS/second.xhtml", "<?xml version=\"1.0\"?>" + bigEntityDoctype("html") +
+                                              "<html><body><p>x<img alt=\"" + many +
+                                              "\"/></p></body></html>"}}),
+         "refused: the text grows beyond 64 MiB"},
+        // An attribute that only steers the reading is cut short: the book reads.
+        {"FB2 note type",
+         fb2WithBody("<p>y<a type=\"" + many + "\">z</a></p>", bigEntityDoctype("FictionBook")),
+         "yz"},
+    });
+}
+
+TEST(HostileXml, CrowdedTagsAreRefusedBeforeParsing) {
+    const std::string crowded = crowdedTag("p", 200000);
+    std::string bareNames; // attributes without values, as HTML allows
+    for (int i = 0; i < 200000; ++i)
+        bareNames += " b" + std::to_string(i);
+    expectEachEndsSoundly({
+        {"FB2", fb2WithBody(crowded + "x</p>"),
+         "refused: the book, line 2: a tag with more than 4096 attributes"},
+        {"EPUB chapter", epubOf(crowded + "x</p>"),
+         "refused: c.xhtml, line 5: a tag with more than 4096 attributes"},
+        {"HTML without values", "<html><body><p" + bareNames + ">x</p></body></html>",
+         "refused: the book, line 1: a tag with more than 4096 attributes"},
+        {"declared in the document type",
+         fb2WithBody("<p>x</p>", "<!DOCTYPE FictionBook [<!ATTLIST p" +
+                                     replaced(crowdedTag("", 20000), "<", " ") + "]>"),
+         "refused: the book declares more than 4096 attributes"},
+        {"a few thousand are fine", fb2WithBody(crowdedTag("p", 4000) + "x</p>"), "x"},
+    });
+}
+
+TEST(HostileXml, Utf16AndLateRootsAreSeenAsFb2) {
+    const std::string sample16 = replaced(fb2Sample(), "UTF-8", "UTF-16");
+    const std::string lateRoot = replaced(fb2Sample(), "?>\n",
+                                          "?>\n<!-- " + std::string(100000, 'c') + " -->\n<?pi " +
+                                              std::string(5000, 'x') + "?>\n");
+    const std::string withSubset = replaced(fb2Sample(), "?>\n",
+                                            "?>\n<!DOCTYPE FictionBook [ <!ENTITY long \"" +
+                                                std::string(6000, ']') + ">\"> ]>\n");
+    expectEachEndsSoundly({
+        {"UTF-16 LE with its mark", utf16(sample16, false, true), fb2SampleParagraphs},
+        {"UTF-16 BE with its mark", utf16(sample16, true, true), fb2SampleParagraphs},
+        {"UTF-16 LE without a mark", utf16(sample16, false, false), fb2SampleParagraphs},
+        {"UTF-16 zipped", zipArchive({{"book.fb2", utf16(sample16, false, true)}}),
+         fb2SampleParagraphs},
+        {"root after a long comment and instruction", lateRoot, fb2SampleParagraphs},
+        {"root after a long internal subset", withSubset, fb2SampleParagraphs},
+        {"late root zipped", zipArchive({{"book.fb2", lateRoot}}), fb2SampleParagraphs},
+        {"a comment that never ends", "<?xml version=\"1.0\"?>\n<!-- " + std::string(9000, 'x'),
+         "refused: an XML document, but no FictionBook"},
+    });
+}
+
+TEST(HostileXml, ByteOrderMarkOverrulesTheDeclaration) {
+    // UTF-8 text declared as windows-1251 after a UTF-8 mark: UTF-8 it is, and the notice says so.
+    const std::string cyrillic = "<p>\u0414\u043E\u043C</p>";
+    const std::string declared = replaced(fb2WithBody(cyrillic), "UTF-8", "windows-1251");
+    const Read utf8 = read("\xEF\xBB\xBF" + declared);
+    EXPECT_EQ(utf8.text, "\u0414\u043E\u043C");
+    EXPECT_EQ(utf8.notices, "the book: its byte order mark says UTF-8, its declaration "
+                            "windows-1251; read as UTF-8");
+    const Read wide = read(utf16(fb2WithBody(cyrillic), true, true));
+    EXPECT_EQ(wide.text, "\u0414\u043E\u043C");
+    EXPECT_EQ(wide.notices, "the book: its byte order mark says UTF-16, its declaration UTF-8; "
+                            "read as UTF-16");
+    // In an EPUB chapter, named by its member.
+    std::vector<ZipMember> members = epubWithChapter(cyrillic);
+    members.back().contents =
+        "\xEF\xBB\xBF" + replaced(members.back().contents, "utf-8", "windows-1251");
+    const Read epub = read(zipArchive(members));
+    EXPECT_EQ(epub.text, "\u0414\u043E\u043C");
+    EXPECT_EQ(epub.notices, "c.xhtml: its byte order mark says UTF-8, its declaration "
+                            "windows-1251; read as UTF-8");
+    // Without a mark the declaration decides, as before, and nothing is said.
+    const Read plain = read(replaced(fb2WithBody("<p>\xC4\xEE\xEC</p>"), "UTF-8", "windows-1251"));
+    EXPECT_EQ(plain.text, "\u0414\u043E\u043C");
+    EXPECT_EQ(plain.notices, "");
+}
+
+TEST(HostileXml, ZipMembersWithBadCrcAreRefused) {
+    // The book stored uncompressed, one byte of it changed: sizes agree, the CRC does not.
+    std::vector<ZipMember> members = epubSampleMembers();
+    for (ZipMember& member : members)
+        member.stored = true;
+    const std::string good = zipArchive(members);
+    const std::string bad = replaced(good, "Snow fell", "Snow felt");
+    const std::string zippedFb2 = zipArchive({{"book.fb2", fb2Sample(), true}});
+    expectEachEndsSoundly({
+        {"good", good, epubSampleParagraphs},
+        {"EPUB chapter", bad, "refused: broken zip archive: member \"OPS/second.xhtml\" (CRC"},
+        {"zipped FB2", replaced(zippedFb2, "ninety", "nineTy"),
+         "refused: broken zip archive: member \"book.fb2\" (CRC"},
+    });
+}

@@ -1,0 +1,494 @@
+#include "book_text/html_reader.h"
+
+#include "book_text/utf8.h"
+#include "book_text/xml_handling.h"
+
+namespace {
+
+// Deeper than this (only the HTML parser lets a document nest so deep), an element gives its
+// text only, gathered without recursion.
+constexpr int deepestStructure = 400;
+
+// The words of an attribute such as epub:type="footnote chapter".
+bool hasWord(const std::string& list, const char* word) {
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(' ', start);
+        if (end == std::string::npos) end = list.size();
+        if (list.compare(start, end - start, word) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool hasTypeOrRole(const xmlNode* node, std::initializer_list<const char*> types,
+                   std::initializer_list<const char*> roles) {
+    if (node->properties == nullptr) return false;
+    const std::string type = attribute(node, "type"); // epub:type
+    for (const char* word : types)
+        if (hasWord(type, word)) return true;
+    const std::string role = attribute(node, "role");
+    for (const char* word : roles)
+        if (hasWord(role, word)) return true;
+    return false;
+}
+
+bool isNote(const xmlNode* node) {
+    return hasTypeOrRole(node, {"footnote", "endnote", "rearnote", "note"},
+                         {"doc-footnote", "doc-endnote"});
+}
+
+bool isNoteList(const xmlNode* node) {
+    return hasTypeOrRole(node, {"footnotes", "endnotes", "rearnotes"}, {"doc-endnotes"});
+}
+
+bool isNoteReference(const xmlNode* node) {
+    return hasTypeOrRole(node, {"noteref"}, {"doc-noteref"});
+}
+
+bool isBlankText(const std::string& text) {
+    for (const char c : text)
+        if (!isSpaceByte(c)) return false;
+    return true;
+}
+
+// The text of an element in a few bytes (a mark, a heading), without recursion, or "" when it
+// holds more than `limit`.
+std::string shortText(const xmlNode* node, size_t limit) {
+    std::string text;
+    const xmlNode* at = node->children;
+    while (at != nullptr) {
+        if (at->type == XML_ELEMENT_NODE && at->children != nullptr) {
+            at = at->children;
+            continue;
+        }
+        if (at->type != XML_ELEMENT_NODE) text += nodeText(at);
+        if (text.size() > limit) return "";
+        while (at != node && at->next == nullptr)
+            at = at->parent;
+        if (at == node) break;
+        at = at->next;
+    }
+    // Blanks collapsed and trimmed.
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (isSpaceByte(c)) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+// A link back from a note to its reference: by its role or type, or a link that shows only
+// arrows and the like ("↩", "↑", "^", "[↩︎]").
+bool isBackLink(const xmlNode* node) {
+    if (hasTypeOrRole(node, {"backlink", "referrer"}, {"doc-backlink"})) return true;
+    if (!isElement(node, "a")) return false;
+    const std::string text = shortText(node, 32);
+    bool arrow = false;
+    for (size_t at = 0; at < text.size();) {
+        const char32_t c = nextCharacter(text, at);
+        if ((c >= 0x2190 && c <= 0x21FF) || c == 0x2934 || c == 0x2935 || c == 0x2B06 ||
+            c == 0x2B8C || c == '^')
+            arrow = true;
+        else if (c != 0xFE0E && c != 0xFE0F && c != '[' && c != ']' && c != '(' && c != ')' &&
+                 c != ' ')
+            return false;
+    }
+    return arrow;
+}
+
+// "1" as a mark: "[1]".
+std::string bracketed(const std::string& label) {
+    std::string mark;
+    mark.reserve(label.size() + 2);
+    mark += '[';
+    mark += label;
+    mark += ']';
+    return mark;
+}
+
+// A mark without its brackets: "[1]" and "(1)" are "1".
+std::string markLabel(std::string text) {
+    if (text.size() >= 2 && ((text.front() == '[' && text.back() == ']') ||
+                             (text.front() == '(' && text.back() == ')') ||
+                             (text.front() == '{' && text.back() == '}')))
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+// A reference of the older kind: a link into the book whose text is a short mark (digits, a
+// letter or two, an asterisk or a dagger), set in superscript.
+bool isMarkLink(const xmlNode* node) {
+    if (!isElement(node, "a") || attribute(node, "href").find('#') == std::string::npos)
+        return false;
+    const bool superscript = isElement(node->parent, "sup") ||
+                             (node->children != nullptr && isElement(node->children, "sup") &&
+                              node->children->next == nullptr) ||
+                             hasWord(attribute(node, "class"), "noteref") ||
+                             hasWord(attribute(node, "class"), "footnote-ref");
+    if (!superscript) return false;
+    const std::string label = markLabel(shortText(node, 16));
+    if (label.empty() || label.size() > 8) return false;
+    for (size_t at = 0; at < label.size();) {
+        const char32_t c = nextCharacter(label, at);
+        const bool ascii =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!ascii && c != '*' && c != 0x2020 && c != 0x2021 && c != 0x00A7) return false;
+    }
+    return true;
+}
+
+bool isHeading(const xmlNode* node) {
+    return isElementOf(node, {"h1", "h2", "h3", "h4", "h5", "h6"});
+}
+
+bool isBlock(const xmlNode* node) {
+    return isElementOf(node, {"p",       "div",     "li",         "dd",      "dt",     "blockquote",
+                              "section", "article", "header",     "footer",  "aside",  "main",
+                              "nav",     "figure",  "figcaption", "address", "center", "table",
+                              "tr",      "caption", "ul",         "ol",      "dl",     "body",
+                              "hgroup",  "details", "summary",    "td",      "th",     "tbody",
+                              "thead",   "tfoot",   "pre"});
+}
+
+// A cell that holds a line of text: no list, table, heading, listing or rule inside, and a
+// paragraph or two at most.
+bool isSimpleCell(const xmlNode* cell) {
+    int blocks = 0;
+    const xmlNode* at = cell->children;
+    while (at != nullptr) {
+        if (at->type == XML_ELEMENT_NODE) {
+            if (isHeading(at) ||
+                isElementOf(at, {"table", "ul", "ol", "dl", "pre", "blockquote", "hr"}))
+                return false;
+            if (isElementOf(at, {"p", "div", "li", "br"}) && ++blocks > 2) return false;
+            if (at->children != nullptr) {
+                at = at->children;
+                continue;
+            }
+        }
+        while (at != cell && at->next == nullptr)
+            at = at->parent;
+        if (at == cell) break;
+        at = at->next;
+    }
+    return true;
+}
+
+bool isCell(const xmlNode* node) {
+    return isElementOf(node, {"td", "th"});
+}
+
+// An element holds text of its own (not only in its children), as a sentence with an image
+// in it does.
+bool holdsText(const xmlNode* node) {
+    for (const xmlNode* child = node != nullptr ? node->children : nullptr; child != nullptr;
+         child = child->next)
+        if ((child->type == XML_TEXT_NODE || child->type == XML_ENTITY_REF_NODE) &&
+            !isBlankText(nodeText(child)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void XhtmlGatherer::gatherChildren(const xmlNode* node) {
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next)
+        gather(child);
+}
+
+void XhtmlGatherer::gather(const xmlNode* node) {
+    if (node->type != XML_ELEMENT_NODE) {
+        if (node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE &&
+            node->type != XML_ENTITY_REF_NODE)
+            return;
+        std::string text = nodeText(node);
+        if (pre_ > 0) {
+            if (preStart_ && !text.empty()) {
+                if (text.rfind("\r\n", 0) == 0)
+                    text.erase(0, 2);
+                else if (text[0] == '\n')
+                    text.erase(0, 1);
+                preStart_ = false;
+            }
+            out_.preformatted(text);
+        } else {
+            out_.text(text);
+        }
+        return;
+    }
+    if (depth_ >= deepestStructure) {
+        out_.text(shortText(node, maxBookTextBytes));
+        return;
+    }
+    ++depth_;
+    block(node);
+    --depth_;
+}
+
+void XhtmlGatherer::block(const xmlNode* node) {
+    if (isElementOf(node, {"head", "script", "style", "svg", "math", "template"})) return;
+    if (isNote(node)) {
+        notes_.push_back(node);
+        return;
+    }
+    if (isNoteList(node)) {
+        noteList(node);
+        return;
+    }
+    if (isBackLink(node)) return;
+    if (!noteLabel_.empty() && isElement(node, "a") &&
+        markLabel(shortText(node, 16)) == noteLabel_) {
+        noteLabel_.clear(); // the note's own number, a link back: its mark stands for it
+        return;
+    }
+    if (isNoteReference(node) || isMarkLink(node)) {
+        reference(node);
+        return;
+    }
+    const bool flowing = inline_ > 0;
+    // A note of the older kind, where the book has it: it begins with the mark that refers to
+    // it, in place of its own number.
+    bool marked = false;
+    if (!flowing && pre_ == 0 && !marks_.empty() && isBlock(node) && noteLabel_.empty()) {
+        const auto found = marks_.find(attribute(node, "id"));
+        if (found != marks_.end()) {
+            out_.end();
+            out_.startWith(found->second);
+            noteLabel_ = markLabel(found->second);
+            marks_.erase(found);
+            marked = true;
+        }
+    }
+    blockByKind(node, flowing);
+    if (marked) {
+        out_.end();
+        out_.startWith("");
+        noteLabel_.clear();
+    }
+}
+
+void XhtmlGatherer::blockByKind(const xmlNode* node, bool flowing) {
+    if (isHeading(node)) {
+        if (flowing) {
+            gatherChildren(node);
+            return;
+        }
+        out_.beginHeading();
+        gatherChildren(node);
+        out_.endHeading();
+    } else if (isElementOf(node, {"br", "hr"})) {
+        if (flowing)
+            out_.blank();
+        else if (pre_ > 0 && isElement(node, "br"))
+            out_.preformatted("\n");
+        else
+            out_.end();
+    } else if (isElementOf(node, {"img", "area"})) {
+        image(node);
+    } else if (isElement(node, "tr") && !flowing) {
+        row(node);
+    } else if (isElement(node, "pre") && !flowing) {
+        out_.end();
+        ++pre_;
+        preStart_ = true;
+        gatherChildren(node);
+        --pre_;
+        preStart_ = false;
+        out_.end();
+    } else if (isBlock(node)) {
+        if (flowing) {
+            out_.blank();
+            gatherChildren(node);
+            out_.blank();
+            return;
+        }
+        out_.end();
+        gatherChildren(node);
+        out_.end();
+    } else {
+        gatherChildren(node); // inline: em, strong, span, a, i, b, sup, ...
+    }
+}
+
+void XhtmlGatherer::row(const xmlNode* row) {
+    for (const xmlNode* cell = row->children; cell != nullptr; cell = cell->next)
+        if (isCell(cell) && !isSimpleCell(cell)) {
+            out_.end();
+            gatherChildren(row);
+            out_.end();
+            return;
+        }
+    out_.end();
+    bool first = true;
+    ++inline_;
+    for (const xmlNode* cell = row->children; cell != nullptr; cell = cell->next) {
+        if (!isCell(cell)) continue;
+        if (!first) out_.text(" | ");
+        first = false;
+        gatherChildren(cell);
+    }
+    --inline_;
+    out_.end();
+}
+
+void XhtmlGatherer::image(const xmlNode* node) {
+    const std::string alt = textAttribute(node, "alt");
+    if (isBlankText(alt)) return;
+    // Whether the parent holds text is asked once for all the images in it.
+    if (node->parent != textParent_) {
+        textParent_ = node->parent;
+        parentHoldsText_ = holdsText(node->parent);
+    }
+    if (inline_ > 0 || pre_ > 0 || parentHoldsText_) {
+        out_.blank();
+        out_.text(alt);
+        out_.blank();
+        return;
+    }
+    out_.end();
+    out_.text(alt);
+    out_.end();
+}
+
+void XhtmlGatherer::reference(const xmlNode* node) {
+    std::string label = markLabel(shortText(node, 16));
+    if (label.empty() || label.size() > 12) label = std::to_string(++numbered_);
+    const std::string mark = bracketed(label);
+    const std::string link = attribute(node, "href");
+    const size_t hash = link.find('#');
+    if (hash != std::string::npos) marks_.emplace(link.substr(hash + 1), mark);
+    if (!link.empty()) links_.push_back(link);
+    if (pre_ > 0)
+        out_.preformatted(mark);
+    else
+        out_.text(mark);
+}
+
+void XhtmlGatherer::noteList(const xmlNode* list) {
+    // Its own heading names the notes; its notes are the elements typed as notes in it, or
+    // else its list items, or else the whole list is one.
+    const size_t before = notes_.size();
+    std::vector<const xmlNode*> items;
+    const xmlNode* at = list->children;
+    while (at != nullptr) {
+        bool descend = at->type == XML_ELEMENT_NODE && at->children != nullptr;
+        if (at->type == XML_ELEMENT_NODE) {
+            if (isNote(at)) {
+                notes_.push_back(at);
+                descend = false;
+            } else if (isElement(at, "li")) {
+                items.push_back(at);
+                descend = false;
+            } else if (isHeading(at) && notesHeading_.empty()) {
+                notesHeading_ = shortText(at, 200);
+                descend = false;
+            }
+        }
+        if (descend) {
+            at = at->children;
+            continue;
+        }
+        while (at != list && at->next == nullptr)
+            at = at->parent;
+        if (at == list) break;
+        at = at->next;
+    }
+    if (notes_.size() == before) notes_.insert(notes_.end(), items.begin(), items.end());
+    if (notes_.size() == before) notes_.push_back(list);
+}
+
+void XhtmlGatherer::flushNotes() {
+    if (notes_.empty()) return;
+    out_.end();
+    if (!out_.afterHeading()) {
+        out_.beginHeading();
+        out_.text(notesHeading_.empty() ? "Notes" : notesHeading_);
+        out_.endHeading();
+    }
+    // A note may hold notes of its own; they follow it.
+    for (size_t i = 0; i < notes_.size(); ++i) {
+        const xmlNode* note = notes_[i];
+        const auto found = marks_.find(attribute(note, "id"));
+        out_.end();
+        if (found != marks_.end()) {
+            out_.startWith(found->second);
+            noteLabel_ = markLabel(found->second);
+        }
+        const int inlineBefore = inline_;
+        inline_ = 0;
+        if (isNote(note) || isElement(note, "li") || isNoteList(note))
+            gatherChildren(note);
+        else
+            block(note);
+        inline_ = inlineBefore;
+        out_.end();
+        out_.startWith("");
+        noteLabel_.clear();
+        ++moved_;
+    }
+    notes_.clear();
+    notesHeading_.clear();
+}
+
+void XhtmlGatherer::document(const xmlNode* body) {
+    gather(body);
+    flushNotes();
+}
+
+void XhtmlGatherer::findTargets(const xmlNode* node) {
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        if (isNote(child) || marks_.count(attribute(child, "id")) > 0)
+            notes_.push_back(child);
+        else if (isNoteList(child))
+            noteList(child);
+        else if (depth_ < deepestStructure) {
+            ++depth_;
+            findTargets(child);
+            --depth_;
+        }
+    }
+}
+
+void XhtmlGatherer::notesOf(const xmlNode* body) {
+    findTargets(body);
+    flushNotes();
+}
+
+std::vector<std::string> XhtmlGatherer::takeReferenceLinks() {
+    std::vector<std::string> links;
+    links.swap(links_);
+    return links;
+}
+
+BookText readHtml(const std::string& bytes, const std::string& encoding) {
+    const XmlText text = prepareXmlText(bytes, "the book");
+    BookText book;
+    if (!text.notice.empty()) book.notices.push_back(text.notice);
+    XmlDocument doc;
+    if (documentStart(text.bytes()).xmlDeclaration) {
+        try {
+            doc = parseXml(text, "the book");
+        } catch (const BookProblem& problem) {
+            book.notices.push_back(std::string("read as HTML: ") + problem.what());
+        }
+    }
+    const bool asHtml = doc == nullptr;
+    if (asHtml) doc = parseHtml(text, encoding, HtmlUnnamed::refused);
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    const xmlNode* body = root != nullptr ? childElement(root, "body") : nullptr;
+    ParagraphBuilder out(book);
+    XhtmlGatherer gatherer(out);
+    out.mayHoldBadUtf8(asHtml);
+    if (body != nullptr) gatherer.document(body);
+    out.end();
+    book.notesMoved = gatherer.notesMoved();
+    return book;
+}
