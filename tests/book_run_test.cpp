@@ -189,9 +189,12 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     const HandRun hand =
         runByHand(std::string(c.label) + "-hand", book, fontArgs, c.layout, textArgs);
     const std::string folder = c.label;
-    // The same replacement summary, under veltrana-book's name.
+    // The same notices and replacement summary, each line under veltrana-book's name.
     std::string summary = hand.textReport;
-    if (!summary.empty()) summary.replace(0, std::string("veltrana-text").size(), "veltrana-book");
+    const std::string textName = "veltrana-text: ";
+    for (size_t at = summary.find(textName); at != std::string::npos;
+         at = summary.find(textName, at + 1))
+        summary.replace(at, textName.size(), "veltrana-book: ");
     EXPECT_EQ(made.standardError, summary);
     EXPECT_EQ(listDirectory(folder),
               (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",

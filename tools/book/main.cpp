@@ -63,28 +63,6 @@ bool makeFont(const BookOptions& options, const CodePageMap& characters, std::st
     return true;
 }
 
-// The text as veltrana-text writes it.
-bool makeText(const BookOptions& options, const CodePageMap& characters, std::string& text,
-              OutputSummary& summary, std::string& problem) {
-    std::string bytes;
-    if (!readWholeBook(options.bookPath, bytes, problem)) {
-        problem = options.bookPath + ": " + problem;
-        return false;
-    }
-    try {
-        BookKind kind = BookKind::plainText;
-        const BookText book = readBook(bytes, {options.encoding, options.keepLines}, kind);
-        text = encodeBook(book, characters, summary);
-    } catch (const BookProblem& refused) {
-        problem = options.bookPath + ": " + refused.what();
-        return false;
-    } catch (const std::bad_alloc&) {
-        problem = options.bookPath + ": out of memory";
-        return false;
-    }
-    return true;
-}
-
 size_t countPages(const std::string& folder) {
     std::vector<std::string> names;
     if (!host::listFolder(folder, names).empty()) return 0;
@@ -108,9 +86,11 @@ int convert(BookOptions& options) {
     std::string font;
     if (!makeFont(options, characters, font, options.page.lineSpacing, problem))
         return fail(problem);
-    std::string text;
-    OutputSummary summary;
-    if (!makeText(options, characters, text, summary, problem)) return fail(problem);
+    // The text as veltrana-text writes it.
+    ConvertedBook book;
+    problem =
+        convertBook(options.bookPath, {options.encoding, options.keepLines}, characters, book);
+    if (!problem.empty()) return fail(problem);
     const std::string settings = settingsFileText(options.page);
     if (!fontWarning.empty()) say(fontWarning);
 
@@ -118,7 +98,7 @@ int convert(BookOptions& options) {
     const struct {
         const char* name;
         const std::string& bytes;
-    } files[] = {{fontFileName, font}, {textFileName, text}, {settingsFileName, settings}};
+    } files[] = {{fontFileName, font}, {textFileName, book.text}, {settingsFileName, settings}};
     for (const auto& file : files)
         if (problem.empty())
             problem = writeFileAtomically(host::joinPath(folder, file.name), file.bytes);
@@ -126,7 +106,9 @@ int convert(BookOptions& options) {
         undoFolder(folder, state);
         return fail(problem);
     }
-    const std::string replaced = summaryLine(summary, options.codePage, characters);
+    for (const std::string& notice : book.notices)
+        say(notice);
+    const std::string replaced = summaryLine(book.summary, options.codePage, characters);
     if (!replaced.empty()) say(replaced);
 
     std::string ownFolder;

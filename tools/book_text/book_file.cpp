@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 bool readWholeBook(const std::string& path, std::string& bytes, std::string& problem) {
@@ -32,4 +33,20 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
     std::fclose(file);
     if (failed) problem = std::string("cannot read it: ") + std::strerror(error);
     return !failed;
+}
+
+std::string convertBook(const std::string& path, const PlainTextOptions& plain,
+                        const CodePageMap& map, ConvertedBook& converted) {
+    std::string bytes, problem;
+    if (!readWholeBook(path, bytes, problem)) return path + ": " + problem;
+    try {
+        BookText book = readBook(bytes, plain, converted.kind, path);
+        converted.notices = std::move(book.notices);
+        converted.text = encodeBook(book, map, converted.summary);
+    } catch (const BookProblem& refused) {
+        return path + ": " + refused.what();
+    } catch (const std::bad_alloc&) {
+        return path + ": out of memory";
+    }
+    return "";
 }

@@ -1,11 +1,31 @@
-// Reading a book file whole, within the size a book may have.
+// Reading a book file whole, within the size a book may have, and turning it into the
+// converter's text.
 #pragma once
+
+#include "book_text/book_kind.h"
+#include "book_text/code_page_output.h"
+#include "common/code_page.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // A book file may be at most this large; its text is bounded further (maxBookTextBytes).
 constexpr size_t maxBookFileBytes = size_t(256) << 20;
 
 // The whole file; false with `problem` set when it cannot be read or is larger than a book.
 bool readWholeBook(const std::string& path, std::string& bytes, std::string& problem);
+
+// A book as the converter's text, with what there is to say about it.
+struct ConvertedBook {
+    std::string text; // in the code page, CR LF after each paragraph
+    OutputSummary summary;
+    std::vector<std::string> notices; // pages read as HTML, notes moved, ...
+    BookKind kind = BookKind::plainText;
+};
+
+// Reads the book at `path` and writes its text in the code page of `map`. Returns an empty
+// string, or why it cannot, starting with the path. The code page encodings must be
+// registered with libxml2 first (registerCodePageEncodings).
+std::string convertBook(const std::string& path, const PlainTextOptions& plain,
+                        const CodePageMap& map, ConvertedBook& converted);

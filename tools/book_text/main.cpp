@@ -26,36 +26,22 @@ int convert(const TextOptions& options) {
     // Writing the text would replace the book it is read from.
     if (isSameFile(options.bookPath, options.outputPath))
         return fail(options.bookPath + ": it is the output file too; name another with --output");
-    std::string bytes;
-    if (!readWholeBook(options.bookPath, bytes, problem))
-        return fail(options.bookPath + ": " + problem);
     // An XML book may declare a code page, which libxml2 then reads from our tables. A code
     // page libxml2 has no room for is refused by it, in its own words, only when a book
     // declares that code page.
     registerCodePageEncodings();
-    BookKind kind = BookKind::plainText;
-    OutputSummary summary;
-    std::string text;
-    std::vector<std::string> notices;
-    try {
-        const BookText book =
-            readBook(bytes, {options.encoding, options.keepLines}, kind, options.bookPath);
-        notices = book.notices;
-        text = encodeBook(book, map, summary);
-    } catch (const BookProblem& refused) {
-        return fail(options.bookPath + ": " + refused.what());
-    } catch (const std::bad_alloc&) {
-        return fail(options.bookPath + ": out of memory");
-    }
-    problem = writeFileAtomically(options.outputPath, text);
+    ConvertedBook book;
+    problem = convertBook(options.bookPath, {options.encoding, options.keepLines}, map, book);
     if (!problem.empty()) return fail(problem);
-    for (const std::string& notice : notices)
+    problem = writeFileAtomically(options.outputPath, book.text);
+    if (!problem.empty()) return fail(problem);
+    for (const std::string& notice : book.notices)
         std::fprintf(stderr, "veltrana-text: %s\n", notice.c_str());
-    const std::string replaced = summaryLine(summary, options.codePage, map);
+    const std::string replaced = summaryLine(book.summary, options.codePage, map);
     if (!replaced.empty()) std::fprintf(stderr, "veltrana-text: %s\n", replaced.c_str());
     std::printf("%s: %zu paragraph%s, %zu bytes in %s, from %s\n", options.outputPath.c_str(),
-                summary.paragraphs, summary.paragraphs == 1 ? "" : "s", text.size(),
-                options.codePage.c_str(), kindName(kind));
+                book.summary.paragraphs, book.summary.paragraphs == 1 ? "" : "s", book.text.size(),
+                options.codePage.c_str(), kindName(book.kind));
     return 0;
 }
 
