@@ -133,7 +133,7 @@ using BookToPages = InTempDir;
 
 TEST_F(BookToPages, EpubBecomesPagesWithInkInsideTheColumns) {
     writeWholeFile("book.epub", zipArchive(epubSampleMembers()));
-    writeWholeFile("TimesNewRoman13.mzf", uniformFont(8, 16).file());
+    writeWholeFile("TimesNewRoman13.mzf", uniformStripFont(8, 16).file());
     const ProgramResult text = runBookText(directory, {"book.epub"});
     ASSERT_EQ(text.exitCode, 0) << text.standardError;
     EXPECT_EQ(readWholeFile("text.txt"),

@@ -11,7 +11,7 @@ namespace {
 
 // Three pages of text in a font of 10-pixel blocks.
 void prepareThreePages() {
-    writeWholeFile("TimesNewRoman13.mzf", uniformFont(10, 16).file());
+    writeWholeFile("TimesNewRoman13.mzf", uniformStripFont(10, 16).file());
     std::string text;
     for (int i = 0; i < 3000; ++i)
         text += "line " + std::to_string(i) + " of the text\r\n";

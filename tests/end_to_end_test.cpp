@@ -8,7 +8,7 @@ namespace {
 
 // Every glyph a block `width` wide and 15 rows high, but the blank, which is empty.
 std::string blockFont(int width = 7) {
-    return uniformFont(width, 16).file();
+    return uniformStripFont(width, 16).file();
 }
 
 void putField(std::string& file, size_t at, uint32_t value, int size) {

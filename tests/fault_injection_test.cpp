@@ -76,7 +76,7 @@ std::string settingsFile(const char* format = nullptr) {
 
 void writeInputs(const std::string& folder, const std::string& text, bool withSettings = true,
                  const char* format = nullptr) {
-    writeWholeFile(folder + "/TimesNewRoman13.mzf", uniformFont(7, 16).file());
+    writeWholeFile(folder + "/TimesNewRoman13.mzf", uniformStripFont(7, 16).file());
     writeWholeFile(folder + "/text.txt", text);
     if (withSettings) writeWholeFile(folder + "/veltrana.ini", settingsFile(format));
 }
@@ -218,7 +218,7 @@ TEST_F(FaultInjection, DiskFullWhileWritingPngOrJpegPagesKeepsEveryEarlierPageWh
         ASSERT_EQ(namesOf(expected), std::vector<std::string>(names, names + 3));
 
         size_t size = onDisk(text.size()) + onDisk(settingsFile(format).size()) +
-                      onDisk(uniformFont(7, 16).file().size()) +
+                      onDisk(uniformStripFont(7, 16).file().size()) +
                       onDisk(expected.at(names[0]).size()) + onDisk(expected.at(names[1]).size()) +
                       expected.at(names[2]).size() / 2;
         std::string why;

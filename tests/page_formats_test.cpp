@@ -78,7 +78,7 @@ RgbPage decodeJpeg(const std::string& path, int expectedWidth = width,
 
 // A font whose glyphs have thin strokes, as text has: a stem, a bar and some dots.
 std::string strokeFont() {
-    FontImage font = uniformFont(7, 16);
+    StripFontImage font = uniformStripFont(7, 16);
     font.ink = [](int code, int row, int column) {
         return code != 32 && (column == 2 || row == 4 || (row + column + code) % 5 == 0);
     };
@@ -191,7 +191,7 @@ TEST_F(PageFormats, PngPagesDecodeToTheBmpPagesPixelForPixel) {
         SCOPED_TRACE(c.what);
         const std::string base = directory + "/case" + std::to_string(n++);
         ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
-        FontImage wide = uniformFont(16, 16);
+        StripFontImage wide = uniformStripFont(16, 16);
         wide.ink = [](int, int, int) { return true; };
         const std::string font = c.wideFont ? wide.file() : strokeFont();
         const auto bmp = convert(base + "/bmp", settingsWith(c.changes, ""), c.text, font);

@@ -84,7 +84,7 @@ TEST_F(StripFontLoading, RowPaddingFollowsTheImageWidth) {
     // padding would shift that ink or read it from the wrong row.
     for (int width : {4, 5, 6, 7, 8}) {
         resetRecords();
-        FontImage font;
+        StripFontImage font;
         font.widths = {width};
         font.height = 4;
         font.ink = [width](int, int row, int column) { return row == 1 && column == width; };
@@ -125,7 +125,7 @@ TEST_F(StripFontLoading, InkIsEverythingButWhite) {
 }
 
 TEST_F(StripFontLoading, CodeTwoFiftyFiveHasACellWhenThereIsA224thMarker) {
-    FontImage font = uniformFont(2, 4);
+    StripFontImage font = uniformStripFont(2, 4);
     font.widths.push_back(3); // code 255
     font.ink = [](int code, int row, int column) { return code == 255 && row == 2 && column == 3; };
     load(font.file());
@@ -137,7 +137,7 @@ TEST_F(StripFontLoading, CodeTwoFiftyFiveHasACellWhenThereIsA224thMarker) {
 }
 
 TEST_F(StripFontLoading, MarkersAfterThe224thAreIgnored) {
-    FontImage font = uniformFont(1, 1);
+    StripFontImage font = uniformStripFont(1, 1);
     font.widths.resize(230, 1);
     load(font.file());
     EXPECT_EQ(stripFont.advanceWidth[255], 1);
@@ -181,14 +181,14 @@ TEST_F(StripFontLoading, ReadOnlyFontLoads) {
 }
 
 TEST_F(StripFontLoadingDeathTest, BadFontsEndTheRun) {
-    FontImage tooWide;
+    StripFontImage tooWide;
     tooWide.widths = {3, 51};
-    FontImage wraps; // wider than a byte can count
+    StripFontImage wraps; // wider than a byte can count
     wraps.widths = {300};
-    FontImage widest;
+    StripFontImage widest;
     widest.widths = {50};
     widest.height = 51;
-    FontImage tooHigh = widest;
+    StripFontImage tooHigh = widest;
     tooHigh.height = 52;
     const struct {
         std::string file;

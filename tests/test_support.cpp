@@ -93,61 +93,6 @@ void InTempDir::TearDown() {
     nftw(directory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-int FontImage::imageWidth() const {
-    int total = trailingPixels;
-    for (int w : widths)
-        total += w;
-    return total;
-}
-
-static void putLittleEndian(std::string& out, size_t at, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        out[at + i] = char(value >> (8 * i));
-}
-
-std::string FontImage::file() const {
-    const int width = imageWidth();
-    const int stride = (width + 3) / 4 * 4;
-    std::string out(1078, '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    putLittleEndian(out, 10, 1078, 4);
-    putLittleEndian(out, 14, 40, 4);
-    putLittleEndian(out, 18, uint32_t(width), 4);
-    putLittleEndian(out, 22, uint32_t(height), 4);
-    putLittleEndian(out, 26, 1, 2);
-    putLittleEndian(out, 28, 8, 2);
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c)
-            out[size_t(54 + 4 * i + c)] = char(i);
-    for (int stored = 0; stored < height; ++stored) {
-        std::string row(size_t(stride), '\0');
-        int x = 0;
-        for (size_t cell = 0; cell < widths.size(); ++cell) {
-            const int code = 32 + int(cell);
-            for (int column = 1; column <= widths[cell]; ++column, ++x) {
-                if (stored == 0)
-                    row[size_t(x)] = column == widths[cell] ? 0 : char(255);
-                else
-                    row[size_t(x)] = ink(code, height - stored, column) ? 0 : char(255);
-            }
-        }
-        for (int t = 0; t < trailingPixels; ++t, ++x)
-            row[size_t(x)] = char(255);
-        out += row;
-    }
-    putLittleEndian(out, 2, uint32_t(out.size()), 4);
-    return out;
-}
-
-FontImage uniformFont(int width, int height) {
-    FontImage font;
-    font.widths.assign(223, width);
-    font.height = height;
-    font.ink = [](int code, int, int) { return code != 32; };
-    return font;
-}
-
 // The default file's lines are kept in UTF-8 beside the tests and converted here, so the
 // converter's own bytes are checked against an independent source.
 std::vector<std::string> defaultSettingsLines() {

@@ -1,8 +1,9 @@
 // Shared fixtures for the tests: a fresh temporary directory as the current directory, clean
-// global records, small strip fonts built in memory, and running the real binary.
+// global records, small strip fonts (font/strip_font_file.h), and running the real binary.
 #pragma once
 
 #include "fileio/short_string.h"
+#include "font/strip_font_file.h"
 
 #include <gtest/gtest.h>
 
@@ -33,23 +34,6 @@ class InTempDir : public ::testing::Test {
   private:
     std::string previous;
 };
-
-// A strip-font image: cells of the given widths side by side, `height` rows with the marker row.
-// ink(code, row, column) gives the glyph pixels, rows and columns counted from 1.
-struct FontImage {
-    std::vector<int> widths; // for codes 32, 33, ...
-    int height = 3;
-    std::function<bool(int code, int row, int column)> ink = [](int, int, int) { return false; };
-    int trailingPixels = 0; // marker-row pixels after the last marker (a broken strip)
-
-    int imageWidth() const;
-    // The file: BMP headers with pixel data at offset 1078, rows bottom first, padded.
-    std::string file() const;
-};
-
-// Every glyph of codes 32 to 254 `width` pixels wide, `height` rows with the marker row, and
-// every glyph pixel of codes 33 and up inked; the blank stays empty.
-FontImage uniformFont(int width, int height);
 
 // The default settings file contents, for tests that start from them and change lines.
 std::vector<std::string> defaultSettingsLines();

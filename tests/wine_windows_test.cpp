@@ -157,7 +157,7 @@ class WineRun : public InTempDir {
 const char fontName[] = "TimesNewRoman13.mzf";
 
 std::string blockFont() {
-    return uniformFont(7, 16).file();
+    return uniformStripFont(7, 16).file();
 }
 
 } // namespace
@@ -355,8 +355,8 @@ namespace {
 
 // Cells of many widths for codes 32 to 255 (code 255 included), inked in a pattern that
 // differs from glyph to glyph and row to row, so any shift in drawing shows.
-FontImage patternFont() {
-    FontImage font;
+StripFontImage patternFont() {
+    StripFontImage font;
     for (int code = 32; code <= 255; ++code)
         font.widths.push_back(3 + (code * 7) % 11);
     font.height = 14;
