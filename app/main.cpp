@@ -27,7 +27,8 @@ const char usage[] =
     "\n"
     "Exit status: 0 after a complete run; 4 after a run error, reported on standard error as\n"
     "\"Error!\", \"RunError #CODE at LOCATION\" and a line saying what failed. See veltrana(1)\n"
-    "for the settings lines and the codes.\n";
+    "for the settings lines and the codes. A \"text.txt\" in UTF-8 or UTF-16 is refused with\n"
+    "code 110: convert the book with veltrana-text or veltrana-book.\n";
 
 } // namespace
 
