@@ -6,6 +6,7 @@
 #include "font/strip_font.h"
 #include "layout/drawing_thread.h"
 #include "layout/text_flow.h"
+#include "output/output_folder.h"
 #include "output/page_image.h"
 #include "settings/settings_file.h"
 
@@ -30,6 +31,6 @@ void runConversion() {
     flowText();
     writePage(); // the page on which the text ends, even when it holds nothing
     finishPageFiles();
-    endProgress();
+    endProgress(flowState.pageNumber, enteredOutputFolder());
     haltRun(0);
 }

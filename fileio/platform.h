@@ -61,6 +61,8 @@ bool standardErrorIsTerminal();
 uint64_t monotonicMilliseconds();
 void showProgressLine(const char* text, uint32_t length);
 void clearProgressLine();
+// A line of its own after the progress line has gone, ended with a line feed.
+void showClosingLine(const char* text, uint32_t length);
 
 // The offset of a code address from the start of the program's image, for the report; 0 for an
 // address outside the image (in a system library, say).

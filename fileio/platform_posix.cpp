@@ -316,6 +316,16 @@ void clearProgressLine() {
     progressLineShown = false;
 }
 
+void showClosingLine(const char* text, uint32_t length) {
+    char line[128];
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < length && used < sizeof line - 1; ++i)
+        line[used++] = text[i];
+    line[used++] = '\n';
+    ssize_t ignored = write(STDERR_FILENO, line, used);
+    (void)ignored;
+}
+
 // Standard error goes to a terminal or a log, read as UTF-8.
 bool reportReadsUtf8() {
     return true;

@@ -209,6 +209,8 @@ void showProgressLine(const char*, uint32_t) {}
 
 void clearProgressLine() {}
 
+void showClosingLine(const char*, uint32_t) {}
+
 } // namespace platform
 
 // The linker's name for the start of the program's image (its DOS header); the image's size in
