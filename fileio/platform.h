@@ -36,6 +36,9 @@ int32_t closeHandle(Handle handle);
 
 int32_t makeDirectory(const char* name);
 int32_t changeDirectory(const char* name);
+// The current directory, in full and zero-terminated, cut to fit `size`; empty when the system
+// cannot tell it.
+void currentDirectory(char* buffer, uint32_t size);
 
 // The system's own words for the failure a call just gave `code` for, when that code stands in
 // for a system error that has no code of its own; null when the code says it all.

@@ -150,6 +150,11 @@ int32_t changeDirectory(const char* name) {
     return chdir(name) == 0 ? 0 : codeForFailure(errno, name);
 }
 
+void currentDirectory(char* buffer, uint32_t size) {
+    if (size == 0) return;
+    if (getcwd(buffer, size) == nullptr) buffer[0] = '\0';
+}
+
 // codeDeviceFailure is only ever the stand-in for a system error without a code of its own.
 const char* systemReason(int32_t code) {
     return code == codeDeviceFailure && unmappedErrno != 0 ? std::strerror(unmappedErrno) : nullptr;

@@ -122,7 +122,7 @@ TEST_F(EndToEnd, FailuresEndTheRunBeforeAnyPage) {
         const char* report;
     } cases[] = {
         {"missing font", false, true, "", "RunError #2 at "},
-        {"missing text", true, false, "", "cannot open text file \"text.txt\": file not found"},
+        {"missing text", true, false, "", "cannot open text file \"text.txt\": file not found in "},
         {"bad setting", true, true, "15 ", "RunError #106 at "},
     };
     for (const auto& c : cases) {
@@ -137,7 +137,8 @@ TEST_F(EndToEnd, FailuresEndTheRunBeforeAnyPage) {
         }
         const RunResult result = runConverter(dir);
         SCOPED_TRACE(c.what);
-        expectReport(result, c.report);
+        const std::string report = c.report;
+        expectReport(result, report.ends_with(" in ") ? report + dir + "\r\n" : report);
         EXPECT_FALSE(pathExists(dir + "/100_PANA"));
         EXPECT_TRUE(pathExists(dir + "/veltrana.ini"));
     }

@@ -368,7 +368,9 @@ TEST_F(FaultInjection, MissingInputsOrOthersInTheirPlaceChangeNothing) {
             ASSERT_EQ(symlink(c.name, path.c_str()), 0);
         }
         const Tree before = treeOf(folder);
-        expectReport(runConverter(folder), c.code, c.detail);
+        // A missing file's line names the folder it was looked for in.
+        const std::string where = c.code == 2 ? " in " + folder : "";
+        expectReport(runConverter(folder), c.code, c.detail + where);
         EXPECT_TRUE(treeOf(folder) == before);
     }
 }
@@ -419,7 +421,8 @@ TEST_F(FaultInjection, DetailLinesPointAtWhatIsWrong) {
         if (!c.font.empty()) writeWholeFile(folder + "/TimesNewRoman13.mzf", c.font);
         writeWholeFile(folder + "/veltrana.ini", c.settings);
         const Tree before = treeOf(folder);
-        expectReport(runConverter(folder), c.code, c.detail);
+        const std::string where = c.code == 2 ? " in " + folder : "";
+        expectReport(runConverter(folder), c.code, c.detail + where);
         EXPECT_TRUE(treeOf(folder) == before);
     }
 }

@@ -179,7 +179,9 @@ TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
     } cases[] = {
         {"missing font", false, true, nullptr, 0, "", 2,
          "cannot open font file \"TimesNewRoman13.mzf\": file not found", true},
-        {"missing text", true, false, nullptr, 0, "", 2, "\"text.txt\": file not found", true},
+        // The folder searched, as GetCurrentDirectoryA gives it (wine's drive Z: is /).
+        {"missing text", true, false, nullptr, 0, "", 2,
+         "\"text.txt\": file not found in Z:\\tmp\\veltrana-test-", true},
         {"settings folder", true, true, "veltrana.ini", 0, "", 5, "\"veltrana.ini\"", true},
         {"text folder", true, true, "text.txt", 0, "", 5, "\"text.txt\"", true},
         {"bad setting", true, true, nullptr, 4, "15 x", 106, "\"veltrana.ini\", line 4", false},
