@@ -3,14 +3,14 @@
 // raster and loading the font. All of them run the converter's own code in a scratch folder,
 // on tmpfs when there is one. VELTRANA_BENCH_FONT names a strip font to use instead of the
 // generated test font.
-#include "app/records.h"
-#include "app/run_sequence.h"
 #include "bench/bench_input.h"
+#include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/glyph_drawing.h"
 #include "layout/text_flow.h"
 #include "output/bmp_page.h"
 #include "output/page_image.h"
+#include "page/page_raster.h"
 #include "settings/settings_file.h"
 
 #include <benchmark/benchmark.h>
@@ -185,7 +185,7 @@ BENCHMARK(BM_FlowOnePage)->Unit(benchmark::kMillisecond);
 void BM_WritePage(benchmark::State& state) {
     flowState.pageNumber = 2; // page 1 would make and enter an output folder first
     for (auto _ : state)
-        writePage();
+        writePage(flowState.pageNumber);
     state.SetBytesProcessed(int64_t(state.iterations()) * pageFileSize);
     state.counters["pages/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -3,10 +3,13 @@
 // its pages on disk. Each page is a header write and one write of the pixel block, which is
 // cleared between pages as the converter clears its raster.
 //   veltrana-floor N
-#include "app/records.h"
+#include "fileio/file_access.h"
 #include "fileio/platform.h"
+#include "layout/text_flow.h"
 #include "output/bmp_page.h"
 #include "output/page_image.h"
+#include "page/page_raster.h"
+#include "settings/settings_file.h"
 
 #include <cstdio>
 #include <cstdlib>

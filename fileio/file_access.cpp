@@ -7,6 +7,7 @@
 #include <cstring>
 
 int32_t pendingIoError = 0;
+BlockFile sharedBlockFile;
 IoFailure lastIoFailure = {IoOperation::none, "file", {}, {}};
 
 // Taken at once, while the system's last failure is still the one that gave the code.

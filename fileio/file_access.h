@@ -41,6 +41,9 @@ enum class IoOperation : uint8_t {
 
 extern int32_t pendingIoError;
 
+// One block file for the font loader and then every page image.
+extern BlockFile sharedBlockFile;
+
 // What set the pending code, for the report: the operation, the file's role and its name, and
 // the system's own words when the code stands in for an error that has none of its own.
 struct IoFailure {

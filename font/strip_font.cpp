@@ -1,9 +1,10 @@
 #include "font/strip_font.h"
 
-#include "app/records.h"
+#include "fileio/file_access.h"
 #include "fileio/io_codes.h"
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
+#include "settings/settings_file.h"
 
 StripFont stripFont;
 

@@ -8,14 +8,13 @@
 // instead of exiting. A broken check aborts, which both a fuzzer and a death test see as a crash.
 #pragma once
 
-#include "app/records.h"
-#include "app/run_sequence.h"
 #include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/glyph_drawing.h"
 #include "layout/text_flow.h"
 #include "output/bmp_page.h"
 #include "output/page_image.h"
+#include "page/page_raster.h"
 #include "settings/settings_file.h"
 
 #include <cstdint>
@@ -480,7 +479,7 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     flowText();
     if (expectedOutcome != Outcome::returns) fail("a text plainly not single-byte was taken");
     recordingDrawnLines = false;
-    writePage();
+    writePage(flowState.pageNumber);
     checkDrawnLines(text, textSize);
     if (flowState.pendingWidth != uint16_t(widthOf(flowState.pendingLine)))
         fail("pendingWidth differs from the widths of pendingLine");

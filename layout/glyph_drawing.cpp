@@ -1,7 +1,8 @@
 #include "layout/glyph_drawing.h"
 
-#include "app/records.h"
 #include "font/strip_font.h"
+#include "layout/text_flow.h"
+#include "page/page_raster.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,17 +1,18 @@
 #include "layout/text_flow.h"
 
-#include "app/progress_line.h"
-#include "app/records.h"
 #include "fileio/io_codes.h"
+#include "fileio/progress_line.h"
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
 #include "fileio/text_file.h"
 #include "font/strip_font.h"
-#include "layout/drawing_thread.h"
-#include "layout/glyph_drawing.h"
-#include "output/page_image.h"
+#include "page/finished_pages.h"
+#include "settings/settings_file.h"
 
+#include <climits>
 #include <cstring>
+
+FlowState flowState;
 
 namespace {
 
@@ -22,12 +23,8 @@ int64_t bottomRowOfLineAt(int32_t penY) {
     return int64_t(penY) + stripFont.fontHeight - 1;
 }
 
-// A line goes to the drawing thread when there is one, else it is drawn at once.
-void placeLine(const ShortString& line) {
-    if (drawingOnThread())
-        queueLine(line);
-    else
-        drawLine(line);
+void placeLineAtPen(const ShortString& line) {
+    flowState.penX = placeLine(line, flowState.penX, flowState.penY);
 }
 
 bool textHasEnded() {
@@ -133,7 +130,7 @@ void placeNextLine() {
     gatherLine();
     ShortString line;
     cutFrontOfPending(breakIndex(), line);
-    placeLine(line);
+    placeLineAtPen(line);
     carryOver();
     moveDownALine();
 }
@@ -143,7 +140,7 @@ void placePendingAsLine() {
     ShortString line;
     cutFrontOfPending(flowState.pendingLine.length, line);
     flowState.pendingWidth = 0;
-    placeLine(line);
+    placeLineAtPen(line);
     moveDownALine();
 }
 
@@ -155,12 +152,12 @@ bool fillColumn() {
         } else if (!pendingIsBare()) {
             placePendingAsLine();
         } else {
-            placeLine(flowState.pendingLine);
+            placeLineAtPen(flowState.pendingLine);
             return true;
         }
     }
     if (textHasEnded() && pendingIsBare()) {
-        placeLine(flowState.pendingLine); // below the bottom, as a final CR's indent may be
+        placeLineAtPen(flowState.pendingLine); // below the bottom, as a final CR's indent may be
         return true;
     }
     return false;
@@ -171,9 +168,7 @@ void moveToNextColumn() {
     if (flowState.column < settings.columnsPerPage) {
         ++flowState.column;
     } else {
-        writePage();
-        if (!drawingOnThread()) // the drawing thread has turned to a cleared raster
-            std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+        pageFinished(flowState.pageNumber);
         ++flowState.pageNumber;
         noteProgress(flowState.pageNumber - 1, text);
         flowState.column = 1;
@@ -182,6 +177,16 @@ void moveToNextColumn() {
 }
 
 } // namespace
+
+void startFlowState() {
+    flowState.penX = settings.columnLeft[0];
+    flowState.penY = settings.textTop;
+    flowState.pendingLine.assign("  ");
+    flowState.pendingWidth = uint16_t(2 * stripFont.advanceWidth[32]);
+    flowState.lineClosed = 0;
+    flowState.pageNumber = 1;
+    flowState.column = 1;
+}
 
 void requireRoomForALine() {
     if (bottomRowOfLineAt(settings.textTop) <= settings.textBottom) return;

@@ -12,9 +12,32 @@
 // page.
 #pragma once
 
+#include "fileio/short_string.h"
+
+#include <cstdint>
+
+// The layout cursor of the text flow.
+struct FlowState {
+    int32_t penX;            // left edge of the next glyph
+    int32_t penY;            // top glyph row of the current line
+    uint8_t column;          // 1 to 8
+    int32_t pageNumber;      // the page being composed; names its file
+    ShortString pendingLine; // gathered for the current line, not yet drawn
+    uint16_t pendingWidth;   // the advance widths of pendingLine added up
+    uint8_t lineClosed;      // 1 once the current line takes no further byte
+    uint8_t currentChar;     // the byte read last; a byte that closes a line starts the next
+};
+
+extern FlowState flowState;
+
+// Sets the layout cursor to the top of column 1 of page 1, with the paragraph indent pending.
+// Needs the settings read and the font loaded.
+void startFlowState();
+
 // Ends the run when not even one line fits between textTop and textBottom, which would
 // otherwise make page after page without end. Needs the font loaded.
 void requireRoomForALine();
 
-// Lays out the whole text. Writes every page but the last, which it leaves in the raster.
+// Lays out the whole text, handing each line and each finished page to the page pipeline
+// (page/finished_pages.h). The last page is not finished here: the run finishes it.
 void flowText();

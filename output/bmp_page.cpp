@@ -1,7 +1,8 @@
 #include "output/bmp_page.h"
 
-#include "app/records.h"
 #include "output/page_image.h"
+#include "page/page_raster.h"
+#include "settings/settings_file.h"
 
 static void writeField(BlockFile& file, uint32_t value, uint32_t size) {
     uint8_t bytes[4];
@@ -22,7 +23,7 @@ void writeBmpPixels(BlockFile& file, const uint8_t* pixels) {
     writeField(file, pageFileSize, 4);
     seekTo(file, 10); // bytes 6 to 9, reserved, stay zero
     writeField(file, pixelBlockOffset, 4);
-    writeField(file, 40, 4); // size of the information header
+    writeField(file, bmpInfoHeaderBytes, 4);
     writeField(file, pageWidth, 4);
     writeField(file, pageHeight, 4); // positive: bottom row first
     writeField(file, 1, 2);          // colour planes

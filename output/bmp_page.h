@@ -14,11 +14,16 @@
 #pragma once
 
 #include "fileio/file_access.h"
+#include "page/page_raster.h"
 
 #include <cstdint>
 
-constexpr uint32_t pixelBlockOffset = 1078;
-constexpr uint32_t pageFileSize = 7078966;
+constexpr uint32_t bmpFileHeaderBytes = 14;
+constexpr uint32_t bmpInfoHeaderBytes = 40;
+constexpr uint32_t bmpPaletteBytes = 256 * 4;
+constexpr uint32_t pixelBlockOffset = bmpFileHeaderBytes + bmpInfoHeaderBytes + bmpPaletteBytes;
+constexpr uint32_t pageFileSize = pixelBlockOffset + pageBytes;
+static_assert(pageWidth % 4 == 0, "BMP rows would need fill bytes");
 
 // Writes the page raster into `file`, just created and empty.
 void writeBmpPage(BlockFile& file);

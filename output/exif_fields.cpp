@@ -1,5 +1,7 @@
 #include "output/exif_fields.h"
 
+#include "page/page_raster.h"
+
 #include <cstring>
 
 namespace {
@@ -37,7 +39,7 @@ const ExifField ifd0Fields[] = {
 const ExifField exifFields[] = {
     fourBytes(0x9000, undefined, "0232"), fourBytes(0x9101, undefined, "\x01\x02\x03\x00"),
     fourBytes(0xA000, undefined, "0100"), number(0xA001, shortInt, 1),
-    number(0xA002, longInt, 3072),        number(0xA003, longInt, 2304),
+    number(0xA002, longInt, pageWidth),   number(0xA003, longInt, pageHeight),
     pointer(0xA005, Source::interopIfd),
 };
 const ExifField interopFields[] = {

@@ -1,11 +1,12 @@
 #include "output/jpeg_page.h"
 
-#include "app/records.h"
 #include "fileio/io_codes.h"
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
 #include "output/exif_fields.h"
 #include "output/page_image.h"
+#include "page/page_raster.h"
+#include "settings/settings_file.h"
 
 #include <cstddef>
 #include <cstdio> // jpeglib.h needs FILE

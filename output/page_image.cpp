@@ -1,11 +1,12 @@
 #include "output/page_image.h"
 
 #include "fileio/report_text.h"
-#include "layout/drawing_thread.h"
 #include "output/bmp_page.h"
+#include "output/drawing_thread.h"
 #include "output/jpeg_page.h"
 #include "output/output_folder.h"
 #include "output/png_page.h"
+#include "settings/settings_file.h"
 
 static const char* extensionOf(PageFormat format) {
     switch (format) {
@@ -72,29 +73,29 @@ void writeHeldPage() {
     heldPage = 0;
 }
 
-void writeBmpBehindTheDrawing() {
+void writeBmpBehindTheDrawing(int32_t pageNumber) {
     writeHeldPage(); // the page before, while this one's last lines are drawn
     heldPixels = finishDrawnPage();
-    heldPage = flowState.pageNumber;
+    heldPage = pageNumber;
     turnDrawnPage();
 }
 
 } // namespace
 
-void writePage() {
-    if (flowState.pageNumber == 1) enterOutputFolder();
+void writePage(int32_t pageNumber) {
+    if (pageNumber == 1) enterOutputFolder();
     switch (settings.pageFormat) {
     case PageFormat::bmp:
         if (drawingOnThread())
-            writeBmpBehindTheDrawing();
+            writeBmpBehindTheDrawing(pageNumber);
         else
-            writePageFile(flowState.pageNumber, writeBmpPage);
+            writePageFile(pageNumber, writeBmpPage);
         break;
     case PageFormat::png:
-        startPngPage(flowState.pageNumber);
+        startPngPage(pageNumber);
         break;
     case PageFormat::jpeg:
-        writePageFile(flowState.pageNumber, writeJpegPage);
+        writePageFile(pageNumber, writeJpegPage);
         break;
     }
 }

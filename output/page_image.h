@@ -4,8 +4,9 @@
 // checked at once, whatever the format.
 #pragma once
 
-#include "app/records.h"
+#include "fileio/file_access.h"
 #include "fileio/short_string.h"
+#include "page/page_formats.h"
 
 #include <cstdint>
 
@@ -15,12 +16,12 @@ void composePageFileName(int32_t pageNumber, PageFormat format, ShortString& nam
 // The same for the run's format, settings.pageFormat.
 void composePageFileName(int32_t pageNumber, ShortString& name);
 
-// Writes the page raster as the file of flowState.pageNumber; the first page first creates
+// Writes the page raster as the file of page `pageNumber`; the first page first creates
 // and enters the output folder. Files are written in page order on the run's own thread, but
 // not always at once: a PNG page is compressed on a second thread while the flow draws the
 // next ones, and its file is written three pages later; a BMP page drawn by the drawing thread
 // is written at the next call, while the next page is drawn. finishPageFiles writes the rest.
-void writePage();
+void writePage(int32_t pageNumber);
 // Writes every page file still held back. The run calls it after its last writePage.
 void finishPageFiles();
 

@@ -1,11 +1,12 @@
 #include "output/png_page.h"
 
-#include "app/records.h"
 #include "fileio/io_codes.h"
 #include "fileio/platform.h"
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
 #include "output/page_image.h"
+#include "page/page_raster.h"
+#include "settings/settings_file.h"
 
 #include <libdeflate.h>
 

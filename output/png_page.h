@@ -15,10 +15,11 @@
 #pragma once
 
 #include "fileio/file_access.h"
+#include "page/page_raster.h"
 
 #include <cstdint>
 
-constexpr uint32_t pngRowBytes = 1 + 3072 / 8; // the filter byte, then 8 pixels a byte
+constexpr uint32_t pngRowBytes = 1 + packedRowBytes; // the filter byte, then 8 pixels a byte
 
 // Takes the page raster as page `pageNumber`: packs its rows now and compresses them on a
 // second thread. The file is written by a later call, once three more pages have been handed

@@ -1,10 +1,11 @@
 #include "settings/settings_file.h"
 
-#include "app/records.h"
 #include "fileio/io_codes.h"
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
 #include "fileio/text_file.h"
+
+Settings settings;
 
 namespace {
 

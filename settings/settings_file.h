@@ -17,8 +17,28 @@
 #pragma once
 
 #include "fileio/short_string.h"
+#include "page/page_formats.h"
 
 #include <cstdint>
+
+constexpr int columnCount = 8;
+
+// Layout and colours, filled once by readSettings from the settings file.
+struct Settings {
+    ShortString fontFileName;
+    uint16_t lineSpacing;              // top row of one line to top row of the next
+    uint8_t backgroundColour[3];       // palette entry 0, in the order the settings file lists them
+    uint8_t textColour[3];             // palette entry 1
+    uint16_t textTop;                  // y of the top glyph row of a column's first line
+    uint16_t textBottom;               // a line is placed while penY + fontHeight - 1 <= textBottom
+    uint16_t columnLeft[columnCount];  // x where the lines of each column begin
+    uint16_t columnRight[columnCount]; // x of the last pixel column each column may fill
+    PageFormat pageFormat = PageFormat::bmp;
+    uint8_t jpegQuality = defaultJpegQuality; // 1 to 100
+    uint8_t columnsPerPage = columnCount;     // the flow fills columns 1 to this, then turns
+};
+
+extern Settings settings;
 
 constexpr const char* settingsFileName = "veltrana.ini";
 constexpr int settingsLineCount = 34;

@@ -3,9 +3,12 @@
 // inked cell pixel inside the page becomes ink, nothing else changes.
 #include "test_support.h"
 
-#include "app/records.h"
+#include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/glyph_drawing.h"
+#include "layout/text_flow.h"
+#include "page/page_raster.h"
+#include "settings/settings_file.h"
 
 #include <cstring>
 #include <vector>

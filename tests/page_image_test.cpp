@@ -1,9 +1,12 @@
 // The page image file: its name, every header byte, the palette and the pixel block.
 #include "test_support.h"
 
-#include "app/records.h"
+#include "fileio/file_access.h"
+#include "layout/text_flow.h"
 #include "output/page_image.h"
 #include "output/png_page.h"
+#include "page/page_raster.h"
+#include "settings/settings_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +25,7 @@ uint32_t field(const std::string& file, size_t at, int size) {
 // Writes page `number` (not the first, so that no output folder is made) and reads it back.
 std::string writeAndRead(int32_t number) {
     flowState.pageNumber = number;
-    writePage();
+    writePage(flowState.pageNumber);
     ShortString name;
     composePageFileName(number, name);
     return readWholeFile(toStdString(name));
@@ -117,10 +120,10 @@ TEST_F(PageImage, PixelBlockIsTheRasterBottomRowFirst) {
 TEST_F(PageImage, FirstPageGoesIntoANewOutputFolder) {
     useDefaultSettings();
     flowState.pageNumber = 1;
-    writePage();
+    writePage(flowState.pageNumber);
     EXPECT_EQ(readWholeFile(directory + "/100_PANA/P1000001.bmp").size(), 7078966u);
     flowState.pageNumber = 2;
-    writePage(); // later pages go into the folder the first one entered
+    writePage(flowState.pageNumber); // later pages go into the folder the first one entered
     EXPECT_TRUE(pathExists(directory + "/100_PANA/P1000002.bmp"));
     EXPECT_EQ(listDirectory(directory), std::vector<std::string>{"100_PANA"});
 }
@@ -129,7 +132,7 @@ TEST_F(PageImage, FailedCreationIsARunError) {
     useDefaultSettings();
     mkdir("P1000002.bmp", 0777); // a folder where the page file should go
     flowState.pageNumber = 2;
-    EXPECT_EXIT(writePage(), testing::ExitedWithCode(4),
+    EXPECT_EXIT(writePage(flowState.pageNumber), testing::ExitedWithCode(4),
                 "RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"P1000002.bmp\": access "
                 "denied");
 }
@@ -153,7 +156,7 @@ TEST_F(PageImage, EveryFormatNamesItsFilesAndReportsAFailedCreationAlike) {
         flowState.pageNumber = 2;
         EXPECT_EXIT(
             {
-                writePage();
+                writePage(flowState.pageNumber);
                 finishPageFiles();
             },
             testing::ExitedWithCode(4),

@@ -2,8 +2,11 @@
 // the files that end the run.
 #include "test_support.h"
 
-#include "app/records.h"
+#include "fileio/file_access.h"
 #include "font/strip_font.h"
+#include "layout/text_flow.h"
+#include "page/page_raster.h"
+#include "settings/settings_file.h"
 
 #include <sys/stat.h>
 

@@ -5,10 +5,11 @@
 // glyph, so that the lines can be read back from the raster, blanks included.
 #include "test_support.h"
 
-#include "app/records.h"
-#include "app/run_sequence.h"
+#include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/text_flow.h"
+#include "page/page_raster.h"
+#include "settings/settings_file.h"
 
 #include <cstring>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/progress_line.h"
+#include "fileio/progress_line.h"
 
 #include "fileio/platform.h"
 #include "fileio/report_text.h"

@@ -14,8 +14,8 @@
 bool startDrawingThread();
 bool drawingOnThread();
 
-// Queues the line for drawing at the pen and moves penX past it, as drawLine does.
-void queueLine(const ShortString& line);
+// Queues the line for drawing at the pen; gives the pen's x after it, as drawLineInto does.
+int32_t queueLine(const ShortString& line, int32_t penX, int32_t penY);
 // Waits until every queued line is drawn; gives the raster of that page.
 const uint8_t* finishDrawnPage();
 // Lines queued from now on are drawn into the other raster, cleared first. The page that

@@ -1,8 +1,8 @@
-#include "layout/drawing_thread.h"
+#include "output/drawing_thread.h"
 
-#include "app/records.h"
 #include "fileio/platform.h"
 #include "layout/glyph_drawing.h"
+#include "page/page_raster.h"
 
 #include <cstring>
 
@@ -60,7 +60,7 @@ void drawQueuedLines(void*) {
 }
 
 // A page end or a stop closes its batch and hands it over at once.
-void queueEntry(Entry kind, const ShortString* line) {
+void queueEntry(Entry kind, const ShortString* line, int32_t penX = 0, int32_t penY = 0) {
     if (!filling) {
         platform::waitSemaphore(freeBatches);
         batches[head].count = 0;
@@ -69,8 +69,8 @@ void queueEntry(Entry kind, const ShortString* line) {
     Batch& batch = batches[head];
     QueuedLine& entry = batch.entries[batch.count++];
     entry.kind = kind;
-    entry.penX = flowState.penX;
-    entry.penY = flowState.penY;
+    entry.penX = penX;
+    entry.penY = penY;
     if (line != nullptr) entry.line = *line;
     if (batch.count == batchLength || kind != Entry::line) {
         head = (head + 1) % batchCount;
@@ -99,9 +99,9 @@ bool drawingOnThread() {
     return running;
 }
 
-void queueLine(const ShortString& line) {
-    queueEntry(Entry::line, &line);
-    flowState.penX = penAfterLine(line, flowState.penX);
+int32_t queueLine(const ShortString& line, int32_t penX, int32_t penY) {
+    queueEntry(Entry::line, &line, penX, penY);
+    return penAfterLine(line, penX);
 }
 
 const uint8_t* finishDrawnPage() {

@@ -1,6 +1,0 @@
-#include "app/records.h"
-
-Settings settings;
-FlowState flowState;
-PageRaster pageRaster;
-BlockFile sharedBlockFile;

@@ -1,0 +1,3 @@
+#include "page/page_raster.h"
+
+PageRaster pageRaster;
