@@ -570,3 +570,73 @@ TEST_F(FaultInjectionDeathTest, ProcessorFaultsAreReportedWithTheirCodeAndPlace)
                         "\r\nprocessor fault: " + c.words + "\r\n$");
     }
 }
+
+namespace {
+
+// In the converter's child: the shim preloaded, failing the reads of "text.txt" after `bytes`.
+void failTextReadsAfter(uint64_t bytes) {
+    setenv("LD_PRELOAD", VELTRANA_READ_FAILURE_SHIM, 1);
+    setenv("VELTRANA_READ_FAILS_AFTER", std::to_string(bytes).c_str(), 1);
+    // A sanitizer runtime would refuse a preloaded library before it; the shim has none.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options = sanitizer != nullptr && sanitizer[0] != '\0'
+                                    ? std::string(sanitizer) + ":verify_asan_link_order=0"
+                                    : "verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+// Nine pages of one-line paragraphs, 1216 lines a page; the offset of each line's first byte.
+std::string ninePageText(std::vector<size_t>& lineStarts) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) {
+        lineStarts.push_back(text.size());
+        text += "line " + std::to_string(i) + " of the text\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// A read of "text.txt" that fails part-way: every page finished before the failure is on disk,
+// byte for byte the page of a run that read the whole text; the page being composed is not
+// written; the report is the read error's.
+TEST_F(FaultInjection, ReadFailurePartWayKeepsEveryFinishedPage) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "the shim works on the Linux program";
+    std::vector<size_t> lineStarts;
+    const std::string text = ninePageText(lineStarts);
+    // In the middle of a line within page 4 and within page 7: three and six pages finished.
+    const struct {
+        size_t failAfter;
+        int pagesFinished;
+    } failures[] = {{lineStarts[4300] + 7, 3}, {lineStarts[7900] + 3, 6}};
+    for (const char* format : {"BMP", "PNG", "JPEG"}) {
+        SCOPED_TRACE(format);
+        const std::string extension = format[0] == 'B'   ? ".bmp"
+                                      : format[0] == 'P' ? ".png"
+                                                         : ".jpg";
+        const std::string whole = directory + "/whole-" + format;
+        ASSERT_EQ(mkdir(whole.c_str(), 0777), 0);
+        writeInputs(whole, text, true, format);
+        ASSERT_EQ(runConverter(whole).exitCode, 0);
+        const Tree expected = treeOf(whole + "/100_PANA");
+        ASSERT_EQ(expected.size(), 9u);
+        for (const auto& failure : failures) {
+            SCOPED_TRACE("failing after byte " + std::to_string(failure.failAfter));
+            const std::string folder =
+                directory + "/" + format + "-" + std::to_string(failure.failAfter);
+            ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+            writeInputs(folder, text, true, format);
+            const RunResult result = runConverter(folder, failTextReadsAfter, failure.failAfter);
+            expectReport(result, 1117,
+                         "cannot read text file \"text.txt\": device input/output error");
+            const Tree pages = treeOf(folder + "/100_PANA");
+            std::vector<std::string> names;
+            for (int page = 1; page <= failure.pagesFinished; ++page)
+                names.push_back("P100000" + std::to_string(page) + extension);
+            EXPECT_EQ(namesOf(pages), names);
+            for (const std::string& name : names)
+                EXPECT_TRUE(pages.count(name) == 1 && pages.at(name) == expected.at(name))
+                    << name << " is missing or differs";
+        }
+    }
+}
