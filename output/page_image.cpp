@@ -8,18 +8,6 @@
 #include "output/png_page.h"
 #include "settings/settings_file.h"
 
-static const char* extensionOf(PageFormat format) {
-    switch (format) {
-    case PageFormat::png:
-        return ".png";
-    case PageFormat::jpeg:
-        return ".jpg";
-    case PageFormat::bmp:
-        break;
-    }
-    return ".bmp";
-}
-
 void composePageFileName(int32_t pageNumber, PageFormat format, ShortString& name) {
     ReportText digits;
     digits.decimal(pageNumber);
@@ -33,7 +21,7 @@ void composePageFileName(int32_t pageNumber, PageFormat format, ShortString& nam
     name.assign("P1");
     for (uint32_t i = 0; i < width; ++i)
         name.append(uint8_t(field[i]));
-    name.append(extensionOf(format));
+    name.append(entryOfFormat(format).extension);
 }
 
 void composePageFileName(int32_t pageNumber, ShortString& name) {

@@ -4,6 +4,7 @@
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
 #include "fileio/text_file.h"
+#include "page/page_formats.h"
 
 Settings settings;
 
@@ -241,10 +242,38 @@ void readValueLine(int lineNumber, const SettingsLine& line, int32_t& errorSum) 
     failBadLine(badValue.lineNumber, badValue.text, problem.terminated());
 }
 
-// Line 36: "BMP", "PNG", "JPEG" or "JPG" in either case with blanks around it, the JPEG forms
-// optionally followed by blanks and a quality from 1 to 100. A line whose first word is none of
-// these is a note and leaves BMP; one that begins with a format word and goes on with anything
-// that word does not take is refused.
+// Image formats veltrana does not write: a first word that names one is a wish for pages it
+// cannot give, not a note.
+const char* const otherImageFormats[] = {"WEBP", "TIFF", "TIF",  "GIF",
+                                         "HEIC", "HEIF", "AVIF", "JXL"};
+
+constexpr const char* formsTaken = "BMP, PNG or JPEG followed by a blank and a quality";
+
+// A letter of the settings file's code page: Latin, or Windows-1251 Cyrillic.
+bool isLetter(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 || c == 0xA8 || c == 0xB8;
+}
+
+// The bytes from `from` to `to` begin with `word` (letters in either case) and do not go on
+// with a letter: "JPEG", "JPEG90" and "JPEG:" do, "JPEGS" does not.
+bool beginsWithWord(const ShortString& text, int from, int to, const char* word) {
+    int at = from;
+    for (int k = 0; word[k] != '\0'; ++k, ++at)
+        if (at > to || upperCase(text.at(at)) != uint8_t(word[k])) return false;
+    return at > to || !isLetter(text.at(at));
+}
+
+[[noreturn]] void refuseFormatWord(const ShortString& text, const char* problem) {
+    ReportText detail;
+    detail.text(problem).text("; it takes ").text(formsTaken);
+    failBadLine(formatLine, text, detail.terminated());
+}
+
+// Line 36: a word of the format table (page/page_formats.h) in either case, blanks around it,
+// then for a format that takes one an optional blank and quality from 1 to 100. A first word
+// that is none of these is a note and leaves BMP, unless it begins with a format word followed
+// at once by no letter ("JPEG90", "PNG;") or names another image format ("WEBP"): those are
+// refused, and so is a format word followed by anything it does not take.
 void readPageFormat(const ShortString& text) {
     settings.pageFormat = PageFormat::bmp;
     settings.jpegQuality = defaultJpegQuality;
@@ -258,13 +287,23 @@ void readPageFormat(const ShortString& text) {
     const int restStart = skipBlanks(text, wordEnd, last);
     const bool nothingMore = restStart > last;
     const int wordLast = wordEnd - 1;
-    if (sameWord(text, first, wordLast, "BMP") || sameWord(text, first, wordLast, "PNG")) {
+    const PageFormatEntry* entry = nullptr;
+    for (int i = 0; i < pageFormatCount && entry == nullptr; ++i)
+        if (sameWord(text, first, wordLast, pageFormatTable[i].word)) entry = &pageFormatTable[i];
+    if (entry == nullptr) {
+        for (int i = 0; i < pageFormatCount; ++i)
+            if (beginsWithWord(text, first, wordLast, pageFormatTable[i].word))
+                refuseFormatWord(text, "is no page format");
+        for (const char* other : otherImageFormats)
+            if (beginsWithWord(text, first, wordLast, other))
+                refuseFormatWord(text, "names an image format veltrana does not write");
+        return; // a note
+    }
+    settings.pageFormat = entry->format;
+    if (!entry->takesQuality) {
         if (!nothingMore) failBadLine(formatLine, text, "has more after its page format");
-        settings.pageFormat = upperCase(text.at(first)) == 'P' ? PageFormat::png : PageFormat::bmp;
         return;
     }
-    if (!sameWord(text, first, wordLast, "JPEG") && !sameWord(text, first, wordLast, "JPG")) return;
-    settings.pageFormat = PageFormat::jpeg;
     if (nothingMore) return;
     ShortString quality;
     for (int at = restStart; at <= last; ++at)

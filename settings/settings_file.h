@@ -9,11 +9,14 @@
 // field's 8 or 16 bits and are not range-checked.
 //
 // Two settings may follow on lines 36 and 38 (35 and 37 are labels); the default file does not
-// write them. Line 36, the page format: "BMP", "PNG", "JPEG" or "JPG" in either case, blanks
-// around it ignored, the JPEG forms optionally followed by blanks and a quality 1 to 100. Line
-// 38, the columns a page: a value 1 to 8. A line that does not begin like its setting (empty,
-// or a note) leaves the default, BMP and 8 columns; one that does but is not exactly that
-// setting is refused like a value that does not convert.
+// write them. Line 36, the page format: a word of the format table (page/page_formats.h),
+// "BMP", "PNG", "JPEG" or "JPG" in either case, blanks around it ignored, the JPEG forms
+// optionally followed by blanks and a quality 1 to 100. Line 38, the columns a page: a value 1
+// to 8. A line that does not begin like its setting (empty, or a note) leaves the default, BMP
+// and 8 columns; one that does but is not exactly that setting is refused like a value that
+// does not convert. On line 36 a first word that begins with a format word followed at once by
+// no letter ("JPEG90", "PNG;"), or that names another image format ("WEBP", "TIFF"), is
+// refused too; one that goes on with letters ("PNGX") is a note.
 #pragma once
 
 #include "fileio/short_string.h"

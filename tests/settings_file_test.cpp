@@ -247,7 +247,13 @@ TEST_F(SettingsFile, PageFormatAndColumnsComeFromLines36And38) {
         {"my notes on this book", "eight columns, as always", PageFormat::bmp, defaultJpegQuality,
          8},
         {"PNGs are smaller", "x4", PageFormat::bmp, defaultJpegQuality, 8},
-        {"BMP,", "   ", PageFormat::bmp, defaultJpegQuality, 8},
+        // A format word that goes on with letters, or no format word at all.
+        {"PNGX", "   ", PageFormat::bmp, defaultJpegQuality, 8},
+        {"JPEGS 90", "", PageFormat::bmp, defaultJpegQuality, 8},
+        {"Tiffany's book", "", PageFormat::bmp, defaultJpegQuality, 8},
+        {"columns: 4", "", PageFormat::bmp, defaultJpegQuality, 8},
+        {"PNG\xE8 JPEG", "", PageFormat::bmp, defaultJpegQuality, 8}, // PNG, then a Cyrillic letter
+        {"\xE7\xE0\xEC\xE5\xF2\xEA\xE8 BMP", "", PageFormat::bmp, defaultJpegQuality, 8},
     };
     for (const auto& c : cases) {
         resetRecords();
@@ -284,6 +290,28 @@ TEST_F(SettingsFileDeathTest, FormatOrColumnsThatGoWrongEndTheRunNamingTheirLine
         {"", "4 columns", "line 38: \"4 columns\" is not a number of columns"},
         {"", "4 ", "line 38: \"4 \" is not a number of columns"},
         {"PNG x", "9", "line 36: \"PNG x\""}, // the first refused line is named
+        // A format word followed at once by something other than a letter, or the name of an
+        // image format veltrana does not write.
+        {"JPEG90", "",
+         "line 36: \"JPEG90\" is no page format; it takes BMP, PNG or JPEG followed "
+         "by a blank and a quality"},
+        {"JPEG-90", "", "line 36: \"JPEG-90\" is no page format; it takes BMP, PNG or JPEG"},
+        {" JPEG: 90", "", "line 36: \" JPEG: 90\" is no page format; it takes"},
+        {"JPG,85", "", "line 36: \"JPG,85\" is no page format"},
+        {"PNG;", "", "line 36: \"PNG;\" is no page format"},
+        {"png-ish pages", "", "line 36: \"png-ish pages\" is no page format"},
+        {"BMP,", "4", "line 36: \"BMP,\" is no page format"},
+        {"WEBP", "",
+         "line 36: \"WEBP\" names an image format veltrana does not write; it takes "
+         "BMP, PNG or JPEG followed by a blank and a quality"},
+        {"tiff", "", "line 36: \"tiff\" names an image format"},
+        {"TIF 90", "", "line 36: \"TIF 90\" names an image format"},
+        {"Gif", "", "line 36: \"Gif\" names an image format"},
+        {"HEIC", "", "line 36: \"HEIC\" names an image format"},
+        {"heif", "", "line 36: \"heif\" names an image format"},
+        {"AVIF", "", "line 36: \"AVIF\" names an image format"},
+        {"jxl", "", "line 36: \"jxl\" names an image format"},
+        {"WEBP:", "", "line 36: \"WEBP:\" names an image format"},
     };
     for (const auto& c : cases) {
         writeSettingsWithOptional(c.format, c.columns);
