@@ -7,7 +7,21 @@
 #include "output/output_folder.h"
 #include "output/page_pipeline.h"
 #include "page/finished_pages.h"
+#include "page/page_raster.h"
 #include "settings/settings_file.h"
+
+#include <cstring>
+
+void resetRunRecords(PageRasterReset raster) {
+    pendingIoError = 0;
+    lastIoFailure = {IoOperation::none, "file", {}, {}};
+    settings = Settings{};
+    flowState = FlowState{};
+    std::memset(&stripFont, 0, sizeof stripFont);
+    sharedBlockFile = BlockFile{};
+    if (raster == PageRasterReset::clear)
+        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+}
 
 void runConversion() {
     startRun();

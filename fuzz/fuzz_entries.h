@@ -37,13 +37,9 @@ inline Outcome expectedOutcome = Outcome::any;
     std::abort();
 }
 
+// The raster is left alone here: see clearPageRaster.
 inline void resetRecords() {
-    pendingIoError = 0;
-    lastIoFailure = {IoOperation::none, "file", {}, {}};
-    settings = Settings{};
-    flowState = FlowState{};
-    std::memset(&stripFont, 0, sizeof stripFont);
-    sharedBlockFile = BlockFile{};
+    resetRunRecords(PageRasterReset::keep);
     expectedOutcome = Outcome::any;
 }
 

@@ -51,7 +51,7 @@ std::string serifFontPath() {
                     "one)"
 
 void loadFont(const std::string& name) {
-    resetRecords();
+    resetRunRecords();
     settings.fontFileName = shortString(name);
     loadStripFont();
 }

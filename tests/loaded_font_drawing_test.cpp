@@ -107,7 +107,7 @@ TEST_F(LoadedFontDrawing, DrawsEveryPixelThePlainRuleDrawsAndNoOther) {
         {51, 40, 2000},  {2, 100, 100},    {1, 100, 100}, // tall, one row, no row at all
     };
     for (const auto& c : cases) {
-        resetRecords();
+        resetRunRecords();
         loadFont(mixedFont(c.height));
         // Ink already on the page must stay: a sprinkle of it, and a line just above.
         for (uint32_t i = 0; i < pageBytes; i += 997)

@@ -60,7 +60,7 @@ int sumOfWidths() {
 
 TEST_F(StripFontLoading, WorkedExampleLoadsWithAndWithoutTheLastPadding) {
     for (size_t cut : {0, 1}) {
-        resetRecords();
+        resetRunRecords();
         load(rawFont(7, 3, exampleRows.substr(0, exampleRows.size() - cut)));
         EXPECT_EQ(stripFont.fontHeight, 3);
         EXPECT_EQ(stripFont.advanceWidth[32], 3);
@@ -86,7 +86,7 @@ TEST_F(StripFontLoading, RowPaddingFollowsTheImageWidth) {
     // One cell as wide as the image, inked in its last column in the top row only: a wrong
     // padding would shift that ink or read it from the wrong row.
     for (int width : {4, 5, 6, 7, 8}) {
-        resetRecords();
+        resetRunRecords();
         StripFontImage font;
         font.widths = {width};
         font.height = 4;
@@ -110,7 +110,7 @@ TEST_F(StripFontLoading, MarkerRowGivesTheWidths) {
         {std::string("\xFF\xFF\xFF\xFF", 4), {}},        // no marker at all
     };
     for (const auto& c : cases) {
-        resetRecords();
+        resetRunRecords();
         load(rawFont(4, 1, c.markerRow));
         for (int code = 0; code < 256; ++code) {
             const int expected =
@@ -153,13 +153,13 @@ TEST_F(StripFontLoading, DegenerateSizesReadOnlyWhatTheyMust) {
     EXPECT_EQ(stripFont.advanceWidth[33], 2);
     EXPECT_EQ(cellRow(32, 1, 2), "00");
     // Height 0 or below (a top-down image): the first stored row still is the marker row.
-    resetRecords();
+    resetRunRecords();
     load(rawFont(4, -3, std::string("\x00\xFF\xFF\x00", 4)));
     EXPECT_EQ(stripFont.fontHeight, -3);
     EXPECT_EQ(stripFont.advanceWidth[33], 3);
     // Width 0 or below: no pixel at all is read.
     for (int32_t width : {0, -5}) {
-        resetRecords();
+        resetRunRecords();
         load(rawFont(width, 3, ""));
         EXPECT_EQ(sumOfWidths(), 0);
     }

@@ -48,15 +48,6 @@ std::string toStdString(const ShortString& text) {
     return std::string(reinterpret_cast<const char*>(text.bytes), text.length);
 }
 
-void resetRecords() {
-    pendingIoError = 0;
-    settings = Settings{};
-    flowState = FlowState{};
-    std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
-    std::memset(&stripFont, 0, sizeof stripFont);
-    sharedBlockFile = BlockFile{};
-}
-
 void useDefaultSettings() {
     static const uint16_t left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
     static const uint16_t right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
@@ -87,7 +78,7 @@ void InTempDir::SetUp() {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory = pattern;
     ASSERT_EQ(chdir(directory.c_str()), 0);
-    resetRecords();
+    resetRunRecords();
 }
 
 void InTempDir::TearDown() {

@@ -2,6 +2,7 @@
 // global records, small strip fonts (font/strip_font_file.h), and running the real binary.
 #pragma once
 
+#include "app/run_sequence.h"
 #include "fileio/short_string.h"
 #include "font/strip_font_file.h"
 
@@ -19,8 +20,6 @@ bool pathExists(const std::string& path);
 ShortString shortString(const std::string& text);
 std::string toStdString(const ShortString& text);
 
-// Every global record back to zero, as at process start.
-void resetRecords();
 // The settings a freshly written settings file holds.
 void useDefaultSettings();
 

@@ -105,7 +105,7 @@ TEST_F(TextFlow, LinesBreakAfterTheLastBlankAndParagraphsIndent) {
         {-5, "ab", {"  ", "a", "b"}},
     };
     for (const auto& c : cases) {
-        resetRecords();
+        resetRunRecords();
         useCodeFont(10);
         useOneColumn(c.width);
         if (c.width <= 0)
@@ -183,7 +183,7 @@ TEST_F(TextFlow, DefaultColumnHoldsOneHundredFiftyTwoLines) {
     // A 16-pixel font: penY runs 5, 20, ... 2270; 2285 fails. A text of exactly one page of
     // one-line paragraphs ends without a page change; one line more makes a second page.
     for (int extra : {0, 1}) {
-        resetRecords();
+        resetRunRecords();
         useCodeFont(10);
         stripFont.fontHeight = 16;
         useDefaultSettings();
@@ -207,7 +207,7 @@ TEST_F(TextFlow, FontOfTheLowestHeightFlowsWithoutInk) {
     EXPECT_EQ(flowState.penY, 40);
     EXPECT_EQ(flowState.pageNumber, 1);
     // So many lines that the pen would pass the largest y: it stops there instead.
-    resetRecords();
+    resetRunRecords();
     useCodeFont(10);
     stripFont.fontHeight = INT32_MIN;
     useOneColumn(110);
@@ -238,7 +238,7 @@ TEST_F(TextFlowDeathTest, NoRoomForALineEndsTheRun) {
 TEST_F(TextFlow, ColumnsPerPageLimitsTheColumnsFilledBeforeThePageTurns) {
     for (int columns : {1, 4, 8}) {
         SCOPED_TRACE(std::to_string(columns) + " columns a page");
-        resetRecords();
+        resetRunRecords();
         useCodeFont(10);
         useOneColumn(110, 9); // one line a column
         for (int c = 1; c < 8; ++c)
