@@ -144,7 +144,7 @@ TEST_F(BookToPages, EpubBecomesPagesWithInkInsideTheColumns) {
     ASSERT_EQ(pages.exitCode, 0) << pages.standardError;
     EXPECT_EQ(listDirectory("100_PANA"), std::vector<std::string>{"P1000001.bmp"});
     long inside = 0, outside = 0;
-    countInkOfDefaultTextArea(readWholeFile("100_PANA/P1000001.bmp"), inside, outside);
+    countInkOfDefaultTextArea(readPage("100_PANA/P1000001.bmp"), inside, outside);
     // Every glyph but the blank is a full block of 8 x 15: 88 of them in the eight lines.
     const long glyphs = 88;
     EXPECT_EQ(inside, glyphs * 8 * 15);

@@ -102,7 +102,7 @@ TEST_F(EndToEnd, LongTextFillsNumberedPagesInOneFolder) {
         const std::string page = readWholeFile(std::string("100_PANA/") + name);
         ASSERT_EQ(page.size(), 7078966u) << name;
         long inside = 0, outside = 0;
-        countInkOfDefaultTextArea(page, inside, outside);
+        countInkOfDefaultTextArea(decodeBmp(page), inside, outside);
         EXPECT_GT(inside, 0) << name;
         EXPECT_EQ(outside, 0) << name;
     }
@@ -165,13 +165,31 @@ TEST_F(EndToEnd, SettingsOutsideThePageAreClippedNotFatal) {
     lines[24] = "3060"; // column 8 starts 12 pixels before the right edge...
     lines[33] = "9000"; // ...and reaches far past it
     writeWholeFile("veltrana.ini", joinLines(lines));
+    // Three words a line in columns 1 to 7, 159 lines a column; column 8 takes the rest.
     std::string text;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 4000; ++i)
         text += "word ";
     writeWholeFile("text.txt", text);
     const RunResult result = runConverter(directory);
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
-    EXPECT_FALSE(listDirectory("100_PANA").empty());
+    ASSERT_EQ(listDirectory("100_PANA"), std::vector<std::string>{"P1000001.bmp"});
+    const RgbPage page = readPage("100_PANA/P1000001.bmp");
+    ASSERT_FALSE(page.rgb.empty());
+    // Column 8's first glyph, 20 pixels wide from x = 3060, is cut at the right edge, x = 3071.
+    for (int y = 5; y < 20; ++y)
+        for (int x = 3060; x < pageWidth; ++x)
+            EXPECT_TRUE(page.dark(x, y)) << x << ", " << y;
+    // Column 1's line at y = 2300 is cut at the bottom row; the lines below it are not drawn.
+    for (int y = 2300; y < pageHeight; ++y)
+        for (int x = 5; x < 25; ++x)
+            EXPECT_TRUE(page.dark(x, y)) << x << ", " << y;
+    // Nothing that was cut comes back elsewhere: not at the left edge (the next row, for a
+    // glyph past the right edge) and not in the top rows (for rows past the bottom).
+    long stray = 0;
+    for (int y = 0; y < pageHeight; ++y)
+        for (int x = 0; x < pageWidth; ++x)
+            stray += (x < 5 || y < 5) && page.dark(x, y);
+    EXPECT_EQ(stray, 0);
 }
 
 TEST_F(EndToEnd, NoRoomForALineIsAnError) {

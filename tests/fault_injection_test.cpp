@@ -166,64 +166,33 @@ using FaultInjectionDeathTest = InTempDir;
 } // namespace
 
 TEST_F(FaultInjection, DiskFullWhileWritingPagesKeepsEveryEarlierPageWhole) {
-    const std::string text = threePageText();
-    const std::string reference = directory + "/reference";
-    ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
-    writeInputs(reference, text);
-    ASSERT_EQ(runConverter(reference).exitCode, 0);
-    const Tree expected = treeOf(reference + "/100_PANA");
-    ASSERT_EQ(namesOf(expected),
-              (std::vector<std::string>{"P1000001.bmp", "P1000002.bmp", "P1000003.bmp"}));
-
-    // Room for the inputs, two pages and about half of the third.
-    const size_t size = 2 * pageFileBytes + pageFileBytes / 2 + text.size() + 256 * 1024;
-    std::string why;
-    if (!mountDisk("size=" + std::to_string(size), why)) GTEST_SKIP() << why;
-    writeInputs(disk, text);
-    const Tree before = treeOf(disk);
-
-    const RunResult result = runConverter(disk);
-    expectReport(result, 112, "cannot write page file \"P1000003.bmp\": disk full");
-
-    Tree after = treeOf(disk);
-    ASSERT_EQ(namesOf(after),
-              (std::vector<std::string>{"100_PANA/", "100_PANA/P1000001.bmp",
-                                        "100_PANA/P1000002.bmp", "100_PANA/P1000003.bmp",
-                                        "TimesNewRoman13.mzf", "text.txt", "veltrana.ini"}));
-    for (const auto& input : before)
-        EXPECT_TRUE(after[input.first] == input.second) << input.first << " was changed";
-    EXPECT_TRUE(after["100_PANA/P1000001.bmp"] == expected.at("P1000001.bmp"));
-    EXPECT_TRUE(after["100_PANA/P1000002.bmp"] == expected.at("P1000002.bmp"));
-    const std::string& broken = after["100_PANA/P1000003.bmp"];
-    EXPECT_GT(broken.size(), 1078u); // the header went out, then the pixels ran out of room
-    EXPECT_LT(broken.size(), pageFileBytes);
-    EXPECT_TRUE(expected.at("P1000003.bmp").compare(0, broken.size(), broken) == 0)
-        << "the broken page is not the start of the right page";
-}
-
-TEST_F(FaultInjection, DiskFullWhileWritingPngOrJpegPagesKeepsEveryEarlierPageWhole) {
     // Each format on a disk of its own, one after the other, with room for the inputs, two
     // pages and about half of the third.
+    const struct {
+        const char* format;
+        const char* extension;
+        size_t brokenAtLeast; // a BMP page's header and palette go out before the pixels
+    } cases[] = {{"BMP", ".bmp", 1078}, {"PNG", ".png", 0}, {"JPEG", ".jpg", 0}};
     const std::string text = threePageText();
-    for (const char* format : {"PNG", "JPEG"}) {
-        SCOPED_TRACE(format);
-        const std::string extension = format[0] == 'P' ? ".png" : ".jpg";
-        const std::string reference = directory + "/reference-" + format;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string reference = directory + "/reference-" + c.format;
         ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
-        writeInputs(reference, text, true, format);
+        writeInputs(reference, text, true, c.format);
         ASSERT_EQ(runConverter(reference).exitCode, 0);
         const Tree expected = treeOf(reference + "/100_PANA");
-        const std::string names[] = {"P1000001" + extension, "P1000002" + extension,
-                                     "P1000003" + extension};
+        const std::string names[] = {std::string("P1000001") + c.extension,
+                                     std::string("P1000002") + c.extension,
+                                     std::string("P1000003") + c.extension};
         ASSERT_EQ(namesOf(expected), std::vector<std::string>(names, names + 3));
 
-        size_t size = onDisk(text.size()) + onDisk(settingsFile(format).size()) +
+        size_t size = onDisk(text.size()) + onDisk(settingsFile(c.format).size()) +
                       onDisk(uniformStripFont(7, 16).file().size()) +
                       onDisk(expected.at(names[0]).size()) + onDisk(expected.at(names[1]).size()) +
                       expected.at(names[2]).size() / 2;
         std::string why;
         if (!mountDisk("size=" + std::to_string(onDisk(size)), why)) GTEST_SKIP() << why;
-        writeInputs(disk, text, true, format);
+        writeInputs(disk, text, true, c.format);
         const Tree before = treeOf(disk);
 
         const RunResult result = runConverter(disk);
@@ -239,7 +208,7 @@ TEST_F(FaultInjection, DiskFullWhileWritingPngOrJpegPagesKeepsEveryEarlierPageWh
         EXPECT_TRUE(after["100_PANA/" + names[0]] == expected.at(names[0]));
         EXPECT_TRUE(after["100_PANA/" + names[1]] == expected.at(names[1]));
         const std::string& broken = after["100_PANA/" + names[2]];
-        EXPECT_GT(broken.size(), 0u);
+        EXPECT_GT(broken.size(), c.brokenAtLeast);
         EXPECT_LT(broken.size(), expected.at(names[2]).size());
         EXPECT_TRUE(expected.at(names[2]).compare(0, broken.size(), broken) == 0)
             << "the broken page is not the start of the right page";

@@ -202,7 +202,7 @@ TEST_F(FontMaker, MadeFontSetsTwoPagesOfTextInsideTheColumns) {
         const std::string page = readWholeFile(std::string("100_PANA/") + name);
         ASSERT_EQ(page.size(), 7078966u) << name;
         long inside = 0, outside = 0;
-        countInkOfDefaultTextArea(page, inside, outside);
+        countInkOfDefaultTextArea(decodeBmp(page), inside, outside);
         EXPECT_GT(inside, 10000) << name;
         EXPECT_EQ(outside, 0) << name;
     }

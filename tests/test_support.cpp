@@ -15,6 +15,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <iconv.h>
+#include <png.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -194,20 +195,102 @@ ProgramResult runProgram(const std::string& directory, const char* binary,
     return result;
 }
 
-void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside) {
+static uint32_t fieldOf(const std::string& file, size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | uint8_t(file[at + size_t(i)]);
+    return value;
+}
+
+RgbPage decodeBmp(const std::string& file) {
+    RgbPage page;
+    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') {
+        ADD_FAILURE() << "not a BMP file";
+        return page;
+    }
+    const uint32_t offset = fieldOf(file, 10, 4);
+    EXPECT_EQ(fieldOf(file, 18, 4), uint32_t(page.width));
+    EXPECT_EQ(fieldOf(file, 22, 4), uint32_t(page.height));
+    EXPECT_EQ(fieldOf(file, 28, 2), 8u);
+    EXPECT_EQ(fieldOf(file, 30, 4), 0u); // no compression
+    const size_t stride = (size_t(page.width) + 3) / 4 * 4;
+    if (fieldOf(file, 18, 4) != uint32_t(page.width) ||
+        fieldOf(file, 22, 4) != uint32_t(page.height) || fieldOf(file, 28, 2) != 8 ||
+        file.size() < offset + stride * size_t(page.height) || offset < 54 + 4 * 256)
+        return page;
+    page.rgb.resize(size_t(page.width) * size_t(page.height) * 3);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const auto index =
+                uint8_t(file[offset + size_t(page.height - 1 - y) * stride + size_t(x)]);
+            const char* entry = &file[54 + 4 * size_t(index)]; // blue, green, red, 0
+            uint8_t* out = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
+            out[0] = uint8_t(entry[2]);
+            out[1] = uint8_t(entry[1]);
+            out[2] = uint8_t(entry[0]);
+        }
+    return page;
+}
+
+RgbPage decodePng(const std::string& file) {
+    RgbPage page;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
+        ADD_FAILURE() << "libpng: " << image.message;
+        return page;
+    }
+    EXPECT_EQ(image.width, uint32_t(page.width));
+    EXPECT_EQ(image.height, uint32_t(page.height));
+    if (image.width != uint32_t(page.width) || image.height != uint32_t(page.height)) {
+        png_image_free(&image);
+        return page;
+    }
+    image.format = PNG_FORMAT_RGB;
+    page.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, page.rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << "libpng: " << image.message;
+        page.rgb.clear();
+    }
+    return page;
+}
+
+// djpeg's reading of a JPEG file as PPM.
+RgbPage decodeJpeg(const std::string& path, int width, int height) {
+    RgbPage page;
+    page.width = width;
+    page.height = height;
+    const CommandOutput ppm = runCommand("djpeg -pnm '" + path + "'");
+    EXPECT_TRUE(ppm.succeeded) << "djpeg failed on " << path;
+    const std::string header =
+        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    EXPECT_EQ(ppm.text.substr(0, header.size()), header);
+    const size_t pixels = size_t(width) * size_t(height) * 3;
+    if (ppm.text.size() == header.size() + pixels)
+        page.rgb.assign(ppm.text.begin() + long(header.size()), ppm.text.end());
+    return page;
+}
+
+RgbPage readPage(const std::string& path) {
+    const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    if (extension == ".png") return decodePng(readWholeFile(path));
+    if (extension == ".jpg") return decodeJpeg(path);
+    return decodeBmp(readWholeFile(path));
+}
+
+void countInkOfDefaultTextArea(const RgbPage& page, long& inside, long& outside) {
     static const int left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
     static const int right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
-    bool inColumn[3072] = {};
+    std::vector<bool> inColumn(size_t(page.width), false);
     for (int c = 0; c < 8; ++c)
         for (int x = left[c]; x <= right[c]; ++x)
-            inColumn[x] = true;
+            inColumn[size_t(x)] = true;
     inside = outside = 0;
-    for (size_t i = 1078; i < page.size(); ++i) {
-        if (page[i] != 1) continue;
-        const size_t x = (i - 1078) % 3072;
-        const size_t y = 2303 - (i - 1078) / 3072;
-        (inColumn[x] && y >= 5 && y <= 2294 ? inside : outside) += 1;
-    }
+    if (page.rgb.empty()) return;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.dark(x, y))
+                (inColumn[size_t(x)] && y >= 5 && y <= 2294 ? inside : outside) += 1;
 }
 
 std::vector<std::string> listDirectory(const std::string& path) {

@@ -5,6 +5,7 @@
 #include "app/run_sequence.h"
 #include "fileio/short_string.h"
 #include "font/strip_font_file.h"
+#include "page/page_raster.h"
 
 #include <gtest/gtest.h>
 
@@ -82,9 +83,32 @@ struct CommandOutput {
 };
 CommandOutput runCommand(const std::string& command);
 
-// Counts the ink pixels of a page file inside and outside the text area of the default
-// settings: the eight columns' x ranges, y from 5 to 2294.
-void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside);
+// The tests' one page reader, independent of the converter's writers: a page as red, green and
+// blue bytes, top row first. A BMP page is read here from its own header fields (8 bits a
+// pixel, rows bottom first), a PNG page by libpng, a JPEG page by djpeg. A page that cannot be
+// read, or whose size is not `width` x `height`, is a test failure and gives no pixels.
+struct RgbPage {
+    int width = pageWidth;
+    int height = pageHeight;
+    std::vector<uint8_t> rgb; // empty when the page could not be read
+    const uint8_t* at(int x, int y) const {
+        return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    }
+    // Darker than mid-grey: ink, for pages of dark text on a light background.
+    bool dark(int x, int y) const {
+        const uint8_t* pixel = at(x, y);
+        return pixel[0] + pixel[1] + pixel[2] < 3 * 128;
+    }
+};
+RgbPage decodeBmp(const std::string& file);
+RgbPage decodePng(const std::string& file);
+RgbPage decodeJpeg(const std::string& path, int width = pageWidth, int height = pageHeight);
+// The page file at `path`, by its extension.
+RgbPage readPage(const std::string& path);
+
+// Counts the dark pixels of a page inside and outside the text area of the default settings:
+// the eight columns' x ranges, y from 5 to 2294.
+void countInkOfDefaultTextArea(const RgbPage& page, long& inside, long& outside);
 
 // The names of the entries of a directory, sorted.
 std::vector<std::string> listDirectory(const std::string& path);

@@ -177,6 +177,19 @@ TEST_F(TextFlow, ZeroLineSpacingDrawsEveryLineOverTheFirst) {
     EXPECT_EQ(flowState.pageNumber, 1);
     EXPECT_EQ(flowState.column, 1);
     EXPECT_EQ(flowState.penY, 0);
+    // Every line lies on the first: the glyphs at x = 0 add up to the codes of the lines that
+    // begin with the indent, with "a" and with "b" (0x20 | 0x61 | 0x62), and nothing is drawn
+    // below the first line's rows.
+    int code = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        code |= inked(0, bit) << bit;
+    EXPECT_EQ(code, 0x20 | 0x61 | 0x62);
+    EXPECT_TRUE(inked(0, 8));
+    long below = 0;
+    for (int32_t y = glyphRows; y < pageHeight; ++y)
+        for (int32_t x = 0; x < pageWidth; ++x)
+            below += inked(x, y);
+    EXPECT_EQ(below, 0);
 }
 
 TEST_F(TextFlow, DefaultColumnHoldsOneHundredFiftyTwoLines) {
