@@ -52,7 +52,7 @@ TEST_F(ConverterCommandLine, HelpAndVersionTouchNoFile) {
     EXPECT_EQ(help.standardError, "");
     const ProgramResult version = runProgram(directory, VELTRANA_BINARY, {"ignored", "--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.standardOutput, "veltrana 1.0.0\n");
+    EXPECT_EQ(version.standardOutput, std::string("veltrana ") + VELTRANA_VERSION + "\n");
     EXPECT_EQ(listDirectory("."), std::vector<std::string>{});
     // Any other argument is ignored: the run converts as ever.
     prepareThreePages();
