@@ -71,8 +71,8 @@ void showClosingLine(const char* text, uint32_t length);
 // address outside the image (in a system library, say).
 uint32_t imageOffset(std::uintptr_t address);
 
-// A second thread for work that touches no file and no shared record (compressing a page the
-// run has handed over). `job` must stay in place until joinThread has returned.
+// Threads for work that touches no file and no shared record (drawing and encoding the pages
+// the run hands over). `job` must stay in place until joinThread has returned.
 struct ThreadJob {
     void (*run)(void* argument);
     void* argument;
@@ -83,8 +83,11 @@ bool startThread(ThreadJob* job, ThreadHandle* thread);
 // Waits for the thread to end and releases it.
 void joinThread(ThreadHandle thread);
 
-// Counting semaphores between the run's thread and a second one, at most four for the run,
-// made once and never released.
+// The processors the process may run on (its affinity), at least 1.
+uint32_t processorCount();
+
+// Counting semaphores between the run's thread and the others, at most eight for the run, made
+// once and never released.
 using Semaphore = int;
 constexpr Semaphore noSemaphore = -1;
 Semaphore makeSemaphore(uint32_t initialCount); // noSemaphore when none can be made

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/stat.h>
 #include <ucontext.h>
@@ -382,13 +383,25 @@ void platform::joinThread(ThreadHandle thread) {
     pthread_join(pthread_t(thread), nullptr);
 }
 
+uint32_t platform::processorCount() {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) return uint32_t(count);
+    }
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? uint32_t(online) : 1;
+}
+
 namespace {
-sem_t semaphores[4];
+sem_t semaphores[8];
 int semaphoresMade = 0;
 } // namespace
 
 platform::Semaphore platform::makeSemaphore(uint32_t initialCount) {
-    if (semaphoresMade == 4 || sem_init(&semaphores[semaphoresMade], 0, initialCount) != 0)
+    if (semaphoresMade == 8 || sem_init(&semaphores[semaphoresMade], 0, initialCount) != 0)
         return noSemaphore;
     return semaphoresMade++;
 }

@@ -249,13 +249,27 @@ void platform::joinThread(ThreadHandle thread) {
     CloseHandle(handle);
 }
 
+uint32_t platform::processorCount() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        uint32_t count = 0;
+        for (; process != 0; process &= process - 1)
+            ++count;
+        return count;
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? uint32_t(info.dwNumberOfProcessors) : 1;
+}
+
 namespace {
-HANDLE semaphores[4];
+HANDLE semaphores[8];
 int semaphoresMade = 0;
 } // namespace
 
 platform::Semaphore platform::makeSemaphore(uint32_t initialCount) {
-    if (semaphoresMade == 4) return noSemaphore;
+    if (semaphoresMade == 8) return noSemaphore;
     HANDLE made = CreateSemaphoreA(nullptr, LONG(initialCount), 0x7FFFFFFF, nullptr);
     if (made == nullptr) return noSemaphore;
     semaphores[semaphoresMade] = made;

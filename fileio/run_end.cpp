@@ -3,6 +3,8 @@
 #include "fileio/platform.h"
 #include "fileio/report_text.h"
 
+#include <cstring>
+
 void startRun() {
     platform::installFaultHandler();
 }
@@ -11,7 +13,36 @@ void cleanUpRun() {
     platform::removeFaultHandler();
 }
 
+namespace {
+
+void (*finishHandedOverWork)() = nullptr;
+void (*endHandedOverThreads)() = nullptr;
+
+// The first run error while handed-over work is finished, reported once that is done.
+struct SetAside {
+    bool active;
+    int32_t code;
+    uint32_t location;
+    char detail[512];
+};
+SetAside setAside;
+
+void endThreads() {
+    void (*end)() = endHandedOverThreads;
+    finishHandedOverWork = nullptr;
+    endHandedOverThreads = nullptr;
+    if (end != nullptr) end();
+}
+
+} // namespace
+
+void setRunEndWork(void (*finishHandedOver)(), void (*endThreadsOfRun)()) {
+    finishHandedOverWork = finishHandedOver;
+    endHandedOverThreads = endThreadsOfRun;
+}
+
 void haltRun(int exitCode) {
+    endThreads();
     cleanUpRun();
     platform::endProcess(exitCode);
 }
@@ -31,6 +62,28 @@ static ReportText faultDetail;
 }
 
 void runError(int32_t code, uint32_t location, const char* detail) {
+    if (setAside.active) { // raised while the first one's handed-over work was finished
+        endThreads();
+        cleanUpRun();
+        showReportAndEnd(setAside.code, setAside.location, setAside.detail);
+    }
+    if (finishHandedOverWork != nullptr) {
+        setAside.active = true;
+        setAside.code = code;
+        setAside.location = location;
+        setAside.detail[0] = '\0';
+        if (detail != nullptr) {
+            std::strncpy(setAside.detail, detail, sizeof setAside.detail - 1);
+            setAside.detail[sizeof setAside.detail - 1] = '\0';
+        }
+        void (*finish)() = finishHandedOverWork;
+        finishHandedOverWork = nullptr;
+        finish();
+        endThreads();
+        cleanUpRun();
+        showReportAndEnd(setAside.code, setAside.location, setAside.detail);
+    }
+    endThreads();
     cleanUpRun();
     showReportAndEnd(code, location, detail);
 }

@@ -13,6 +13,15 @@ void startRun();
 // Removes the fault handler; runs before every end of the run.
 void cleanUpRun();
 
+// Set while work the run has handed over is still under way (finished pages not yet written):
+// a run error raised on the run's thread first sets its report aside and calls
+// `finishHandedOver`, then `endThreads`, and only then reports, so that what was finished
+// before the error is not lost. A second run error raised meanwhile (a page write failing) ends
+// the threads and shows the first error's report, not its own. Every end of the run but a
+// processor fault calls `endThreads`; the fault handler cannot safely wait for threads, nor
+// write files. Null for either clears it.
+void setRunEndWork(void (*finishHandedOver)(), void (*endThreads)());
+
 [[noreturn]] void haltRun(int exitCode);
 [[noreturn]] void runError(int32_t code, uint32_t location, const char* detail);
 // A run error raised by the converter itself (refused input), located at its caller.

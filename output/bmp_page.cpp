@@ -1,6 +1,7 @@
 #include "output/bmp_page.h"
 
 #include "output/page_image.h"
+#include "output/page_writers.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -40,6 +41,6 @@ void writeBmpPixels(BlockFile& file, const uint8_t* pixels) {
     writeChecked(file, pixels, pageBytes);
 }
 
-void writeBmpPage(BlockFile& file) {
-    writeBmpPixels(file, pageRaster.pixels);
+void writeBmpContents(BlockFile& file, const FinishedPage& page) {
+    writeBmpPixels(file, page.raster);
 }

@@ -25,7 +25,10 @@ constexpr uint32_t pixelBlockOffset = bmpFileHeaderBytes + bmpInfoHeaderBytes + 
 constexpr uint32_t pageFileSize = pixelBlockOffset + pageBytes;
 static_assert(pageWidth % 4 == 0, "BMP rows would need fill bytes");
 
-// Writes the page raster into `file`, just created and empty.
-void writeBmpPage(BlockFile& file);
-// The same for the page in `pixels`, a raster laid out as the page raster.
+struct FinishedPage;
+
+// Writes the page in `pixels`, a raster laid out as the page raster, into `file`, just created
+// and empty.
 void writeBmpPixels(BlockFile& file, const uint8_t* pixels);
+// The BMP writer's part of the format table: the page's raster as it was drawn.
+void writeBmpContents(BlockFile& file, const FinishedPage& page);

@@ -12,7 +12,7 @@ enum class Entry : uint8_t { line, pageEnd, stop };
 
 struct QueuedLine {
     Entry kind;
-    int32_t penX, penY;
+    int32_t penX, penY; // for a page end, penX is the page number
     ShortString line;
 };
 
@@ -30,14 +30,14 @@ bool filling = false; // the run's thread holds batches[head]
 uint32_t tail;        // the batch the drawing thread draws
 platform::Semaphore freeBatches = platform::noSemaphore;
 platform::Semaphore fullBatches = platform::noSemaphore;
-platform::Semaphore pageDrawn = platform::noSemaphore;
 platform::ThreadJob job;
 platform::ThreadHandle thread;
 bool running = false;
 
-PageRaster otherRaster;              // the second page raster; the first is pageRaster
-uint8_t* target = pageRaster.pixels; // set only while the drawing thread waits for lines
-bool clearTarget = false;            // the same; the drawing thread clears it before drawing
+// Touched by the drawing thread alone while it runs.
+uint8_t* target;
+bool clearTarget;
+PageDrawn onPageDrawn;
 
 void drawQueuedLines(void*) {
     for (;;) {
@@ -48,19 +48,24 @@ void drawQueuedLines(void*) {
             std::memset(target, 0, pageBytes);
             clearTarget = false;
         }
-        const Entry last = batch.entries[batch.count - 1].kind;
         for (uint32_t i = 0; i < batch.count; ++i) {
             const QueuedLine& entry = batch.entries[i];
-            if (entry.kind == Entry::line) drawLineInto(target, entry.line, entry.penX, entry.penY);
+            if (entry.kind == Entry::line) {
+                drawLineInto(target, entry.line, entry.penX, entry.penY);
+            } else if (entry.kind == Entry::pageEnd) {
+                const NextRaster next = onPageDrawn(entry.penX, target);
+                target = next.raster;
+                clearTarget = next.clearFirst;
+            }
         }
+        const Entry last = batch.entries[batch.count - 1].kind;
         platform::postSemaphore(freeBatches);
-        if (last == Entry::pageEnd) platform::postSemaphore(pageDrawn);
         if (last == Entry::stop) return;
     }
 }
 
 // A page end or a stop closes its batch and hands it over at once.
-void queueEntry(Entry kind, const ShortString* line, int32_t penX = 0, int32_t penY = 0) {
+void queueEntry(Entry kind, const ShortString* line, int32_t penX, int32_t penY) {
     if (!filling) {
         platform::waitSemaphore(freeBatches);
         batches[head].count = 0;
@@ -81,15 +86,15 @@ void queueEntry(Entry kind, const ShortString* line, int32_t penX = 0, int32_t p
 
 } // namespace
 
-bool startDrawingThread() {
-    if (freeBatches == platform::noSemaphore) {
-        freeBatches = platform::makeSemaphore(batchCount);
-        fullBatches = platform::makeSemaphore(0);
-        pageDrawn = platform::makeSemaphore(0);
-    }
-    if (freeBatches == platform::noSemaphore || fullBatches == platform::noSemaphore ||
-        pageDrawn == platform::noSemaphore)
-        return false;
+bool startDrawingThread(uint8_t* raster, PageDrawn pageDrawn) {
+    if (freeBatches == platform::noSemaphore) freeBatches = platform::makeSemaphore(batchCount);
+    if (fullBatches == platform::noSemaphore) fullBatches = platform::makeSemaphore(0);
+    if (freeBatches == platform::noSemaphore || fullBatches == platform::noSemaphore) return false;
+    head = tail = 0;
+    filling = false;
+    target = raster;
+    clearTarget = false;
+    onPageDrawn = pageDrawn;
     job = {drawQueuedLines, nullptr};
     running = platform::startThread(&job, &thread);
     return running;
@@ -104,20 +109,13 @@ int32_t queueLine(const ShortString& line, int32_t penX, int32_t penY) {
     return penAfterLine(line, penX);
 }
 
-const uint8_t* finishDrawnPage() {
-    queueEntry(Entry::pageEnd, nullptr);
-    platform::waitSemaphore(pageDrawn);
-    return target;
-}
-
-void turnDrawnPage() {
-    target = target == pageRaster.pixels ? otherRaster.pixels : pageRaster.pixels;
-    clearTarget = true;
+void queuePageEnd(int32_t pageNumber) {
+    queueEntry(Entry::pageEnd, nullptr, pageNumber, 0);
 }
 
 void stopDrawingThread() {
     if (!running) return;
-    queueEntry(Entry::stop, nullptr);
+    queueEntry(Entry::stop, nullptr, 0, 0);
     platform::joinThread(thread);
     running = false;
 }

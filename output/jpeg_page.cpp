@@ -1,13 +1,11 @@
 #include "output/jpeg_page.h"
 
-#include "fileio/io_codes.h"
-#include "fileio/report_text.h"
-#include "fileio/run_end.h"
 #include "output/exif_fields.h"
 #include "output/page_image.h"
-#include "page/page_raster.h"
+#include "output/page_writers.h"
 #include "settings/settings_file.h"
 
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
@@ -17,85 +15,111 @@ namespace {
 
 constexpr int thumbnailQuality = 75;
 constexpr uint32_t outputChunk = 64 * 1024; // the bytes of one checked write of the page file
+constexpr uint32_t firstCapacity = 1024 * 1024;
 constexpr int bandRows = DCTSIZE; // 4:2:2: one band of rows a call, all planes full height
 constexpr int chromaWidth = pageWidth / 2;
-
-jpeg_compress_struct encoder;
-jpeg_error_mgr encoderErrors;
-bool encoderMade = false;
-
-// The page's destination: a buffer that goes out to the page file each time it fills.
-uint8_t outputBuffer[outputChunk];
-BlockFile* pageFile;
-jpeg_destination_mgr pageDestination;
-
-// The thumbnail's destination: memory, which must hold it whole.
-uint8_t thumbnailBuffer[exifSegmentCapacity];
-uint32_t thumbnailLength;
-jpeg_destination_mgr thumbnailDestination;
-uint8_t exifSegment[exifSegmentCapacity];
-
-// One band of rows of the three planes, as libjpeg's raw input wants them.
-uint8_t lumaBand[bandRows][pageWidth];
-uint8_t blueBand[bandRows][chromaWidth];
-uint8_t redBand[bandRows][chromaWidth];
 
 struct Ycc {
     uint8_t y, cb, cr;
 };
 
-[[noreturn]] void failEncoder(const char* what) {
-    ReportText detail;
-    detail.text("cannot encode the JPEG page: ").text(what);
-    failRun(codePageEncoder, detail.terminated());
+// Everything one encoder thread needs: its own encoder, destinations and buffers.
+struct JpegWorker {
+    jpeg_compress_struct encoder;
+    jpeg_error_mgr errors;
+    bool made;
+    std::jmp_buf failed; // where a failure of the library returns to
+    FinishedPage* page;  // being encoded; its bytes are the page's destination
+    jpeg_destination_mgr pageDestination;
+
+    // The thumbnail's destination: memory, which must hold it whole.
+    uint8_t thumbnailBuffer[exifSegmentCapacity];
+    uint32_t thumbnailLength;
+    jpeg_destination_mgr thumbnailDestination;
+    uint8_t exifSegment[exifSegmentCapacity];
+
+    // One band of rows of the three planes, as libjpeg's raw input wants them.
+    uint8_t lumaBand[bandRows][pageWidth];
+    uint8_t blueBand[bandRows][chromaWidth];
+    uint8_t redBand[bandRows][chromaWidth];
+    uint8_t pixels[pageWidth]; // one row, a byte a pixel
+    uint8_t rowSamples[thumbnailWidth * 3];
+    uint16_t columnInk[pageWidth];
+};
+JpegWorker workers[maxEncoderThreads];
+
+JpegWorker& workerOf(j_common_ptr common) {
+    return *static_cast<JpegWorker*>(common->client_data);
+}
+JpegWorker& workerOf(j_compress_ptr encoder) {
+    return *static_cast<JpegWorker*>(encoder->client_data);
+}
+
+[[noreturn]] void failWith(JpegWorker& worker, const char* what) {
+    std::snprintf(worker.page->failure, sizeof worker.page->failure,
+                  "cannot encode the JPEG page: %s", what);
+    std::longjmp(worker.failed, 1);
 }
 
 [[noreturn]] void onEncoderError(j_common_ptr common) {
     char message[JMSG_LENGTH_MAX];
     (*common->err->format_message)(common, message);
-    failEncoder(message);
+    failWith(workerOf(common), message);
 }
 
 void onEncoderMessage(j_common_ptr, int) {} // warnings and traces: none are shown
 
-void startPageOutput(j_compress_ptr) {
-    pageDestination.next_output_byte = outputBuffer;
-    pageDestination.free_in_buffer = outputChunk;
+// The page's destination: the page's bytes, grown as they fill.
+void startPageOutput(j_compress_ptr encoder) {
+    JpegWorker& worker = workerOf(encoder);
+    FinishedPage& page = *worker.page;
+    if (!reserveEncodedBytes(page, firstCapacity)) failWith(worker, "out of memory");
+    worker.pageDestination.next_output_byte = page.bytes;
+    worker.pageDestination.free_in_buffer = page.capacity;
 }
-boolean flushPageOutput(j_compress_ptr) {
-    // The whole buffer, whatever free_in_buffer says.
-    writeChecked(*pageFile, outputBuffer, outputChunk);
-    startPageOutput(nullptr);
+boolean growPageOutput(j_compress_ptr encoder) {
+    JpegWorker& worker = workerOf(encoder);
+    FinishedPage& page = *worker.page;
+    const uint32_t full = page.capacity; // the library asks only when no byte is free
+    if (full > UINT32_MAX / 2 || !reserveEncodedBytes(page, 2 * full))
+        failWith(worker, "out of memory");
+    worker.pageDestination.next_output_byte = page.bytes + full;
+    worker.pageDestination.free_in_buffer = page.capacity - full;
     return TRUE;
 }
-void endPageOutput(j_compress_ptr) {
-    writeChecked(*pageFile, outputBuffer, uint32_t(outputChunk - pageDestination.free_in_buffer));
+void endPageOutput(j_compress_ptr encoder) {
+    JpegWorker& worker = workerOf(encoder);
+    worker.page->length = uint32_t(worker.pageDestination.next_output_byte - worker.page->bytes);
 }
 
-void startThumbnailOutput(j_compress_ptr) {
-    thumbnailDestination.next_output_byte = thumbnailBuffer;
-    thumbnailDestination.free_in_buffer = sizeof thumbnailBuffer;
+void startThumbnailOutput(j_compress_ptr encoder) {
+    JpegWorker& worker = workerOf(encoder);
+    worker.thumbnailDestination.next_output_byte = worker.thumbnailBuffer;
+    worker.thumbnailDestination.free_in_buffer = sizeof worker.thumbnailBuffer;
 }
-boolean overflowThumbnailOutput(j_compress_ptr) {
-    failEncoder("the thumbnail does not fit the Exif segment");
+boolean overflowThumbnailOutput(j_compress_ptr encoder) {
+    failWith(workerOf(encoder), "the thumbnail does not fit the Exif segment");
 }
-void endThumbnailOutput(j_compress_ptr) {
-    thumbnailLength = uint32_t(sizeof thumbnailBuffer - thumbnailDestination.free_in_buffer);
+void endThumbnailOutput(j_compress_ptr encoder) {
+    JpegWorker& worker = workerOf(encoder);
+    worker.thumbnailLength =
+        uint32_t(sizeof worker.thumbnailBuffer - worker.thumbnailDestination.free_in_buffer);
 }
 
-void makeEncoder() {
-    if (encoderMade) return;
-    encoder.err = jpeg_std_error(&encoderErrors);
-    encoderErrors.error_exit = onEncoderError;
-    encoderErrors.emit_message = onEncoderMessage;
-    jpeg_create_compress(&encoder);
-    pageDestination.init_destination = startPageOutput;
-    pageDestination.empty_output_buffer = flushPageOutput;
-    pageDestination.term_destination = endPageOutput;
-    thumbnailDestination.init_destination = startThumbnailOutput;
-    thumbnailDestination.empty_output_buffer = overflowThumbnailOutput;
-    thumbnailDestination.term_destination = endThumbnailOutput;
-    encoderMade = true;
+void makeEncoder(JpegWorker& worker) {
+    if (worker.made) return;
+    worker.encoder.err = jpeg_std_error(&worker.errors);
+    worker.errors.error_exit = onEncoderError;
+    worker.errors.emit_message = onEncoderMessage;
+    jpeg_create_compress(&worker.encoder);
+    worker.encoder.client_data = &worker;
+    worker.pageDestination.init_destination = startPageOutput;
+    worker.pageDestination.empty_output_buffer = growPageOutput;
+    worker.pageDestination.term_destination = endPageOutput;
+    worker.thumbnailDestination.init_destination = startThumbnailOutput;
+    worker.thumbnailDestination.empty_output_buffer = overflowThumbnailOutput;
+    worker.thumbnailDestination.term_destination = endThumbnailOutput;
+    worker.made = true;
 }
 
 // The colour the settings list as blue, green, red, in the YCbCr of JPEG's colour transform.
@@ -113,7 +137,7 @@ uint8_t mix(uint8_t background, uint8_t text, uint32_t ink, uint32_t total) {
 }
 
 // The common settings of both images: YCbCr given as it is, 4:2:2, baseline, no JFIF segment.
-void setUp(int width, int height, int quality) {
+void setUp(jpeg_compress_struct& encoder, int width, int height, int quality) {
     encoder.image_width = JDIMENSION(width);
     encoder.image_height = JDIMENSION(height);
     encoder.input_components = 3;
@@ -131,20 +155,26 @@ void setUp(int width, int height, int quality) {
     jpeg_set_quality(&encoder, quality, TRUE);
 }
 
+// Row y of the page, counted from the top, a byte a pixel.
+const uint8_t* rowPixels(JpegWorker& worker, int y) {
+    unpackRow(worker.page->rows + size_t(y) * finishedRowBytes, worker.pixels);
+    return worker.pixels;
+}
+
 // The thumbnail: each pixel the mix of the colours by the share of ink in the block of the
 // page it stands for (19 or 20 pixels each way).
-void encodeThumbnail(const Ycc& background, const Ycc& text) {
-    static uint8_t rowSamples[thumbnailWidth * 3];
-    static uint16_t columnInk[pageWidth];
-    encoder.dest = &thumbnailDestination;
-    setUp(thumbnailWidth, thumbnailHeight, thumbnailQuality);
+void encodeThumbnail(JpegWorker& worker, const Ycc& background, const Ycc& text) {
+    jpeg_compress_struct& encoder = worker.encoder;
+    uint16_t* columnInk = worker.columnInk;
+    encoder.dest = &worker.thumbnailDestination;
+    setUp(encoder, thumbnailWidth, thumbnailHeight, thumbnailQuality);
     jpeg_start_compress(&encoder, TRUE);
     for (int ty = 0; ty < thumbnailHeight; ++ty) {
         const int top = ty * pageHeight / thumbnailHeight;
         const int bottom = (ty + 1) * pageHeight / thumbnailHeight;
-        std::memset(columnInk, 0, sizeof columnInk);
+        std::memset(columnInk, 0, sizeof worker.columnInk);
         for (int y = top; y < bottom; ++y) {
-            const uint8_t* row = pageRaster.pixels + rasterIndex(0, y);
+            const uint8_t* row = rowPixels(worker, y);
             for (int x = 0; x < pageWidth; ++x)
                 columnInk[x] = uint16_t(columnInk[x] + row[x]);
         }
@@ -155,12 +185,12 @@ void encodeThumbnail(const Ycc& background, const Ycc& text) {
             for (int x = left; x < right; ++x)
                 ink += columnInk[x];
             const auto total = uint32_t((right - left) * (bottom - top));
-            uint8_t* sample = rowSamples + 3 * tx;
+            uint8_t* sample = worker.rowSamples + 3 * tx;
             sample[0] = mix(background.y, text.y, ink, total);
             sample[1] = mix(background.cb, text.cb, ink, total);
             sample[2] = mix(background.cr, text.cr, ink, total);
         }
-        JSAMPROW rows[1] = {rowSamples};
+        JSAMPROW rows[1] = {worker.rowSamples};
         jpeg_write_scanlines(&encoder, rows, 1);
     }
     jpeg_finish_compress(&encoder);
@@ -168,21 +198,21 @@ void encodeThumbnail(const Ycc& background, const Ycc& text) {
 
 // Eight rows from `top` down as the three planes: luma a pixel each, chroma a pair each. The
 // loops are plain selects, which the compiler turns into vector code.
-void fillBand(int top, const Ycc& background, const Ycc& text) {
+void fillBand(JpegWorker& worker, int top, const Ycc& background, const Ycc& text) {
     const uint8_t halfBlue = mix(background.cb, text.cb, 1, 2);
     const uint8_t halfRed = mix(background.cr, text.cr, 1, 2);
     for (int r = 0; r < bandRows; ++r) {
-        const uint8_t* pixels = pageRaster.pixels + rasterIndex(0, top + r);
-        uint8_t* luma = lumaBand[r];
+        const uint8_t* pixels = rowPixels(worker, top + r);
+        uint8_t* luma = worker.lumaBand[r];
         for (int x = 0; x < pageWidth; ++x)
             luma[x] = pixels[x] != 0 ? text.y : background.y;
         if (background.cb == text.cb && background.cr == text.cr) { // two greys, say
-            std::memset(blueBand[r], background.cb, chromaWidth);
-            std::memset(redBand[r], background.cr, chromaWidth);
+            std::memset(worker.blueBand[r], background.cb, chromaWidth);
+            std::memset(worker.redBand[r], background.cr, chromaWidth);
             continue;
         }
-        uint8_t* blue = blueBand[r];
-        uint8_t* red = redBand[r];
+        uint8_t* blue = worker.blueBand[r];
+        uint8_t* red = worker.redBand[r];
         for (int x = 0; x < chromaWidth; ++x) {
             const uint8_t ink = uint8_t(pixels[2 * x] + pixels[2 * x + 1]);
             blue[x] = ink == 0 ? background.cb : ink == 1 ? halfBlue : text.cb;
@@ -191,33 +221,56 @@ void fillBand(int top, const Ycc& background, const Ycc& text) {
     }
 }
 
-} // namespace
-
-void writeJpegPage(BlockFile& file) {
-    makeEncoder();
+// The whole file into the page's bytes. Between setjmp and the library's calls only frames
+// without destructors stand, so a failure may return here by longjmp.
+bool encodeInto(JpegWorker& worker) {
+    jpeg_compress_struct& encoder = worker.encoder;
+    if (setjmp(worker.failed) != 0) {
+        if (worker.made) jpeg_abort_compress(&encoder);
+        return false;
+    }
+    makeEncoder(worker);
     const Ycc background = yccOf(settings.backgroundColour);
     const Ycc text = yccOf(settings.textColour);
 
-    encodeThumbnail(background, text);
-    const uint32_t exifBytes = composeExifSegment(exifSegment, thumbnailBuffer, thumbnailLength);
-    if (exifBytes == 0) failEncoder("the thumbnail does not fit the Exif segment");
+    encodeThumbnail(worker, background, text);
+    const uint32_t exifBytes =
+        composeExifSegment(worker.exifSegment, worker.thumbnailBuffer, worker.thumbnailLength);
+    if (exifBytes == 0) failWith(worker, "the thumbnail does not fit the Exif segment");
 
-    pageFile = &file;
-    encoder.dest = &pageDestination;
-    setUp(pageWidth, pageHeight, settings.jpegQuality);
+    encoder.dest = &worker.pageDestination;
+    setUp(encoder, pageWidth, pageHeight, settings.jpegQuality);
     encoder.raw_data_in = TRUE;
     jpeg_start_compress(&encoder, TRUE); // writes SOI, and no JFIF segment after it
-    jpeg_write_marker(&encoder, JPEG_APP0 + 1, exifSegment, exifBytes);
+    jpeg_write_marker(&encoder, JPEG_APP0 + 1, worker.exifSegment, exifBytes);
     JSAMPROW lumaRows[bandRows], blueRows[bandRows], redRows[bandRows];
     for (int r = 0; r < bandRows; ++r) {
-        lumaRows[r] = lumaBand[r];
-        blueRows[r] = blueBand[r];
-        redRows[r] = redBand[r];
+        lumaRows[r] = worker.lumaBand[r];
+        blueRows[r] = worker.blueBand[r];
+        redRows[r] = worker.redBand[r];
     }
     JSAMPARRAY planes[3] = {lumaRows, blueRows, redRows};
     for (int top = 0; top < pageHeight; top += bandRows) {
-        fillBand(top, background, text);
+        fillBand(worker, top, background, text);
         jpeg_write_raw_data(&encoder, planes, bandRows);
     }
     jpeg_finish_compress(&encoder);
+    return true;
+}
+
+} // namespace
+
+bool encodeJpegPage(int workerIndex, FinishedPage& page) {
+    JpegWorker& worker = workers[workerIndex];
+    worker.page = &page;
+    page.length = 0;
+    return encodeInto(worker);
+}
+
+void writeJpegContents(BlockFile& file, const FinishedPage& page) {
+    // Whole pieces, then what is left, which may be nothing: the writes a streamed page made.
+    uint32_t at = 0;
+    for (; page.length - at > outputChunk; at += outputChunk)
+        writeChecked(file, page.bytes + at, outputChunk);
+    writeChecked(file, page.bytes + at, page.length - at);
 }

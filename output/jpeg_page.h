@@ -1,5 +1,5 @@
-// The JPEG page, a camera's basic file: a baseline JPEG of 3072 x 2304 pixels in YCbCr with
-// 4:2:2 chroma subsampling (chroma halved across, full height), encoded by libjpeg-turbo at
+// The JPEG page, a camera's basic file: a baseline JPEG of pageWidth x pageHeight pixels in YCbCr
+// with 4:2:2 chroma subsampling (chroma halved across, full height), encoded by libjpeg-turbo at
 // settings.jpegQuality, with the Exif APP1 segment (exif_fields.h) right after SOI in place of
 // a JFIF segment. The same run gives the same bytes.
 //
@@ -12,5 +12,9 @@
 
 #include <cstdint>
 
-// Writes the page raster into `file`, just created and empty.
-void writeJpegPage(BlockFile& file);
+struct FinishedPage;
+
+// The JPEG writer's parts of the format table: encodes the page's finished rows into the whole
+// file in memory (on encoder thread `worker`), which is then written in pieces of 64 KiB.
+bool encodeJpegPage(int worker, FinishedPage& page);
+void writeJpegContents(BlockFile& file, const FinishedPage& page);

@@ -1,11 +1,11 @@
 #include "output/page_image.h"
 
+#include "fileio/io_codes.h"
 #include "fileio/report_text.h"
-#include "output/bmp_page.h"
-#include "output/drawing_thread.h"
-#include "output/jpeg_page.h"
+#include "fileio/run_end.h"
 #include "output/output_folder.h"
-#include "output/png_page.h"
+#include "output/page_writers.h"
+#include "page/page_raster.h"
 #include "settings/settings_file.h"
 
 void composePageFileName(int32_t pageNumber, PageFormat format, ShortString& name) {
@@ -33,63 +33,29 @@ void writeChecked(BlockFile& file, const void* bytes, uint32_t count) {
     checkIo();
 }
 
-void writePageFile(int32_t pageNumber, void (*writeContents)(BlockFile& file)) {
+void writePageFile(const FinishedPage& page) {
+    if (page.failure[0] != '\0') failRun(codePageEncoder, page.failure);
     ShortString name;
-    composePageFileName(pageNumber, name);
+    composePageFileName(page.pageNumber, name);
     BlockFile& file = sharedBlockFile;
     assignFile(file, name, "page file");
     createForWriting(file, 1);
     checkIo();
-    writeContents(file);
+    entryOfFormat(settings.pageFormat).writer->writeContents(file, page);
     closeFile(file);
     checkIo();
 }
 
-namespace {
-
-// With a drawing thread, a BMP page is written while the thread draws the next one.
-int32_t heldPage; // 0 while none is held
-const uint8_t* heldPixels;
-
-void writeHeldPixels(BlockFile& file) {
-    writeBmpPixels(file, heldPixels);
-}
-
-void writeHeldPage() {
-    if (heldPage == 0) return;
-    writePageFile(heldPage, writeHeldPixels);
-    heldPage = 0;
-}
-
-void writeBmpBehindTheDrawing(int32_t pageNumber) {
-    writeHeldPage(); // the page before, while this one's last lines are drawn
-    heldPixels = finishDrawnPage();
-    heldPage = pageNumber;
-    turnDrawnPage();
-}
-
-} // namespace
-
 void writePage(int32_t pageNumber) {
     if (pageNumber == 1) enterOutputFolder();
-    switch (settings.pageFormat) {
-    case PageFormat::bmp:
-        if (drawingOnThread())
-            writeBmpBehindTheDrawing(pageNumber);
-        else
-            writePageFile(pageNumber, writeBmpPage);
-        break;
-    case PageFormat::png:
-        startPngPage(pageNumber);
-        break;
-    case PageFormat::jpeg:
-        writePageFile(pageNumber, writeJpegPage);
-        break;
+    static FinishedPage page; // the rows are touched only by the formats that encode
+    const PageWriter& writer = *entryOfFormat(settings.pageFormat).writer;
+    page.pageNumber = pageNumber;
+    page.raster = pageRaster.pixels;
+    page.failure[0] = '\0';
+    if (writer.encode != nullptr) {
+        packRows(pageRaster.pixels, page.rows, false);
+        writer.encode(0, page);
     }
-}
-
-void finishPageFiles() {
-    writeHeldPage();
-    stopDrawingThread();
-    finishPngPages();
+    writePageFile(page);
 }

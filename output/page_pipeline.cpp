@@ -1,30 +1,224 @@
 #include "output/page_pipeline.h"
 
+#include "fileio/platform.h"
+#include "fileio/run_end.h"
 #include "layout/glyph_drawing.h"
 #include "output/drawing_thread.h"
+#include "output/output_folder.h"
 #include "output/page_image.h"
+#include "output/page_writers.h"
 #include "page/finished_pages.h"
+#include "page/page_formats.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
+#include <atomic>
 #include <cstring>
 
+namespace {
+
+// A slot's state. The run's thread frees a slot once its file is written; whoever finishes the
+// page (the drawing thread, or the run's thread without one) fills it; an encoder thread, or
+// the filler itself, makes it ready.
+enum SlotState : uint8_t { freeSlot, filledSlot, readySlot };
+
+// A finished page a slot: with encoders, one more slot than threads, so that every thread has
+// a page while the oldest is written; for BMP, one a raster.
+constexpr int maxSlots = maxEncoderThreads + 1;
+FinishedPage slots[maxSlots];
+int slotCount = 1;
+
+PageRaster secondRaster; // BMP: the page after the one being written is drawn here
+
+const PageWriter* writer;
+bool started = false;
+bool rastersAreSlots; // BMP: a page is written from the raster it was drawn in
+uint32_t encoderCount;
+bool drawing;
+
+int32_t lastFinished;             // the newest page handed over by pageFinished
+int32_t nextToWrite;              // the oldest page whose file is not written
+bool writingPages;                // a page file or the output folder is being written
+std::atomic<int32_t> pagesQueued; // pages handed to the encoder threads so far
+std::atomic<int32_t> jobsTaken;   // tickets the encoder threads have taken
+
+platform::Semaphore jobsWaiting = platform::noSemaphore; // a post a page to encode, or a stop
+platform::Semaphore pagesReady = platform::noSemaphore;  // a post a page made ready
+platform::ThreadJob encoderJobs[maxEncoderThreads];
+platform::ThreadHandle encoderThreads[maxEncoderThreads];
+
+uint32_t encoderLimit = maxEncoderThreads;
+bool drawingAllowed = true;
+
+FinishedPage& slotOf(int32_t pageNumber) {
+    return slots[pageNumber % slotCount];
+}
+
+// On an encoder thread `worker`: takes the pages in the order they were queued, until a stop.
+void encodePages(void* argument) {
+    const int worker = int(reinterpret_cast<std::intptr_t>(argument));
+    for (;;) {
+        platform::waitSemaphore(jobsWaiting);
+        const int32_t ticket = jobsTaken.fetch_add(1);
+        if (ticket >= pagesQueued.load(std::memory_order_acquire)) return; // a stop
+        FinishedPage& page = slotOf(ticket + 1);
+        writer->encode(worker, page);
+        page.state.store(readySlot, std::memory_order_release);
+        platform::postSemaphore(pagesReady);
+    }
+}
+
+// Page `pageNumber`, drawn into `raster`, becomes a finished page in its slot, which is free.
+// On the drawing thread, or on the run's thread without one.
+void fillSlot(int32_t pageNumber, uint8_t* raster) {
+    FinishedPage& page = slotOf(pageNumber);
+    page.pageNumber = pageNumber;
+    page.failure[0] = '\0';
+    page.raster = raster;
+    if (rastersAreSlots) {
+        page.state.store(readySlot, std::memory_order_release);
+        platform::postSemaphore(pagesReady);
+        return;
+    }
+    packRows(raster, page.rows, true);
+    if (encoderCount == 0) {
+        writer->encode(0, page); // no encoder thread, and never two of these at once
+        page.state.store(readySlot, std::memory_order_release);
+        platform::postSemaphore(pagesReady);
+        return;
+    }
+    page.state.store(filledSlot, std::memory_order_relaxed);
+    pagesQueued.fetch_add(1, std::memory_order_release);
+    platform::postSemaphore(jobsWaiting);
+}
+
+NextRaster onPageDrawn(int32_t pageNumber, uint8_t* raster) {
+    fillSlot(pageNumber, raster);
+    if (!rastersAreSlots) return {raster, false}; // packing has cleared it
+    return {raster == pageRaster.pixels ? secondRaster.pixels : pageRaster.pixels, true};
+}
+
+// Writes the files of the pages up to `pageNumber` that are not written yet, in page order;
+// waits for each to be ready when `wait` is set, else stops at the first that is not.
+void writePagesUpTo(int32_t pageNumber, bool wait) {
+    while (nextToWrite <= pageNumber) {
+        FinishedPage& page = slotOf(nextToWrite);
+        while (page.state.load(std::memory_order_acquire) != readySlot) {
+            if (!wait) return;
+            platform::waitSemaphore(pagesReady);
+        }
+        writingPages = true;
+        writePageFile(page);
+        writingPages = false;
+        page.state.store(freeSlot, std::memory_order_release);
+        ++nextToWrite;
+    }
+}
+
+// Ends the drawing thread (which hands over the pages it finishes first), then the encoder
+// threads, once they have encoded every page queued.
+void endThreads() {
+    stopDrawingThread();
+    drawing = false;
+    for (uint32_t i = 0; i < encoderCount; ++i)
+        platform::postSemaphore(jobsWaiting);
+    for (uint32_t i = 0; i < encoderCount; ++i)
+        platform::joinThread(encoderThreads[i]);
+    encoderCount = 0;
+}
+
+// Before a run error is reported: the pages finished so far go out, unless the error is a page
+// write's own.
+void writeFinishedPages() {
+    if (!writingPages) writePagesUpTo(lastFinished, true);
+}
+
+void startEncoders() {
+    encoderCount = 0;
+    if (rastersAreSlots) return;
+    uint32_t wanted = encoderThreadsFor(platform::processorCount());
+    if (wanted > encoderLimit) wanted = encoderLimit;
+    if (wanted == 0) return;
+    if (jobsWaiting == platform::noSemaphore) jobsWaiting = platform::makeSemaphore(0);
+    if (jobsWaiting == platform::noSemaphore) return;
+    for (uint32_t i = 0; i < wanted; ++i) {
+        encoderJobs[i] = {encodePages, reinterpret_cast<void*>(std::intptr_t(i))};
+        if (!platform::startThread(&encoderJobs[i], &encoderThreads[i])) break;
+        ++encoderCount;
+    }
+}
+
+} // namespace
+
+uint32_t encoderThreadsFor(uint32_t processors) {
+    if (processors <= 2) return 1;
+    return processors - 1 < maxEncoderThreads ? processors - 1 : maxEncoderThreads;
+}
+
+void limitPageThreads(uint32_t encoderThreads, bool drawingThread) {
+    encoderLimit = encoderThreads < maxEncoderThreads ? encoderThreads : maxEncoderThreads;
+    drawingAllowed = drawingThread;
+}
+
 void startPagePipeline() {
-    if (settings.pageFormat == PageFormat::bmp)
-        startDrawingThread(); // else lines are drawn at once
+    writer = entryOfFormat(settings.pageFormat).writer;
+    rastersAreSlots = writer->encode == nullptr;
+    lastFinished = 0;
+    nextToWrite = 1;
+    writingPages = false;
+    pagesQueued.store(0);
+    jobsTaken.store(0);
+    for (FinishedPage& page : slots)
+        page.state.store(freeSlot);
+    if (pagesReady == platform::noSemaphore) pagesReady = platform::makeSemaphore(0);
+    // Without the semaphore no thread can wait for another: everything on the run's thread.
+    const bool threads = pagesReady != platform::noSemaphore;
+    if (threads) startEncoders();
+    drawing = threads && drawingAllowed && startDrawingThread(pageRaster.pixels, onPageDrawn);
+    if (rastersAreSlots)
+        slotCount = drawing ? 2 : 1;
+    else
+        slotCount = encoderCount == 0 ? 1 : int(encoderCount) + 1;
+    started = true;
+    setRunEndWork(writeFinishedPages, endThreads);
 }
 
 int32_t placeLine(const ShortString& line, int32_t penX, int32_t penY) {
-    if (drawingOnThread()) return queueLine(line, penX, penY);
+    if (drawing) return queueLine(line, penX, penY);
     return drawLineInto(pageRaster.pixels, line, penX, penY);
 }
 
 void pageFinished(int32_t pageNumber) {
-    writePage(pageNumber);
-    if (!drawingOnThread()) // the drawing thread has turned to a cleared raster
+    if (!started) { // a flow without a run: the page is written at once
+        writePage(pageNumber);
         std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+        return;
+    }
+    if (pageNumber == 1) {
+        writingPages = true;
+        enterOutputFolder();
+        writingPages = false;
+    }
+    lastFinished = pageNumber;
+    if (!rastersAreSlots) writePagesUpTo(pageNumber - slotCount, true); // its slot, freed
+    if (drawing) {
+        queuePageEnd(pageNumber);
+        // BMP: the next page is drawn where the page before this one was; it must be written.
+        if (rastersAreSlots) writePagesUpTo(pageNumber - 1, true);
+    } else {
+        fillSlot(pageNumber, pageRaster.pixels);
+        if (rastersAreSlots) { // the raster is drawn into again at once
+            writePagesUpTo(pageNumber, true);
+            std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+        }
+    }
+    writePagesUpTo(pageNumber, false);
 }
 
 void pagesFinished() {
-    finishPageFiles();
+    if (!started) return;
+    writePagesUpTo(lastFinished, true);
+    setRunEndWork(nullptr, nullptr);
+    endThreads();
+    started = false;
 }

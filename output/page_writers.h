@@ -1,9 +1,50 @@
-// The writers of the page formats, as the format table (page/page_formats.h) names them.
+// The writers of the page formats, as the format table (page/page_formats.h) names them, and
+// the finished page they work on.
+//
+// A finished page travels in two steps. `encode` turns it into the file's bytes; the page
+// pipeline runs it on an encoder thread, so it touches no file and no shared record but the
+// settings, and reports a failure in the page rather than ending the run. `writeContents` then
+// puts the file's bytes into the page file, on the run's thread, through the file layer, each
+// write checked at once.
 #pragma once
 
 #include "fileio/file_access.h"
+#include "page/page_raster.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The rows of a finished page: top row first, each a 0 byte (the filter byte of a PNG row,
+// filter none) and 384 bytes of eight pixels each, the leftmost in the high bit.
+constexpr uint32_t finishedRowBytes = 1 + packedRowBytes;
+constexpr uint32_t finishedPageBytes = finishedRowBytes * pageHeight;
+
+constexpr int maxEncoderThreads = 8;
+
+struct FinishedPage {
+    int32_t pageNumber;
+    uint8_t rows[finishedPageBytes]; // for the formats that encode
+    const uint8_t* raster;           // for BMP: the page raster the page was drawn in
+    uint8_t* bytes;                  // the encoded file, or its image data (PNG); kept for the run
+    uint32_t length;
+    uint32_t capacity;
+    char failure[200]; // why encoding failed; empty when it did not
+    std::atomic<uint8_t> state;
+};
 
 struct PageWriter {
-    // Fills the page file, just created and empty, with the page raster.
-    void (*writeContents)(BlockFile& file);
+    // On encoder thread `worker` (0 to maxEncoderThreads - 1; never two at once on one worker).
+    // Null for BMP, whose page raster is already its pixel block. False, with `failure` set,
+    // when the page cannot be encoded.
+    bool (*encode)(int worker, FinishedPage& page);
+    void (*writeContents)(BlockFile& file, const FinishedPage& page);
 };
+
+// Room for at least `capacity` encoded bytes in the page; false when memory runs out.
+bool reserveEncodedBytes(FinishedPage& page, uint32_t capacity);
+
+// Packs the raster (bottom row first, a byte a pixel) into finished rows, clearing the raster
+// as it goes when `clear` is set.
+void packRows(uint8_t* raster, uint8_t* rows, bool clear);
+// One finished row back to a byte a pixel, 0 or 1.
+void unpackRow(const uint8_t* row, uint8_t* pixels);

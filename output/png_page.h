@@ -1,6 +1,6 @@
-// The PNG page: 3072 x 2304 pixels of one bit each, palette colour type, the background colour
-// as palette entry 0 and the text colour as entry 1. The same run gives the same bytes: no time
-// or text chunks, every row with filter type 0 (none), one zlib stream made by libdeflate.
+// The PNG page: pageWidth x pageHeight pixels of one bit each, palette colour type, the background
+// colour as palette entry 0 and the text colour as entry 1. The same run gives the same bytes: no
+// time or text chunks, every row with filter type 0 (none), one zlib stream made by libdeflate.
 //
 //   offset  size  chunk
 //        0     8  signature 89 50 4E 47 0D 0A 1A 0A
@@ -19,15 +19,16 @@
 
 #include <cstdint>
 
+struct FinishedPage;
+
 constexpr uint32_t pngRowBytes = 1 + packedRowBytes; // the filter byte, then 8 pixels a byte
 
-// Takes the page raster as page `pageNumber`: packs its rows now and compresses them on a
-// second thread. The file is written by a later call, once three more pages have been handed
-// over, or by finishPngPages; files go out in page order, on the calling thread.
-void startPngPage(int32_t pageNumber);
-// Writes the files of the pages still held.
-void finishPngPages();
+// The PNG writer's parts of the format table: compresses the page's finished rows, which are
+// already the PNG's image data, into one zlib stream (on encoder thread `worker`), then writes
+// the chunks.
+bool encodePngPage(int worker, FinishedPage& page);
+void writePngContents(BlockFile& file, const FinishedPage& page);
 
 // The rows of the PNG's image data, before compression: each a filter byte 0 and the packed
-// pixels, top row first. `rows` holds pngRowBytes * 2304 bytes.
+// pixels, top row first. `rows` holds pngRowBytes * pageHeight bytes.
 void packPngRows(const uint8_t* raster, uint8_t* rows);

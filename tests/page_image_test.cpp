@@ -170,14 +170,9 @@ TEST_F(PageImage, EveryFormatNamesItsFilesAndReportsAFailedCreationAlike) {
         EXPECT_EQ(toStdString(name), c.name);
         mkdir(c.name, 0777); // a folder where the page file should go
         flowState.pageNumber = 2;
-        EXPECT_EXIT(
-            {
-                writePage(flowState.pageNumber);
-                finishPageFiles();
-            },
-            testing::ExitedWithCode(4),
-            std::string("RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"") + c.name +
-                "\": access denied");
+        EXPECT_EXIT(writePage(flowState.pageNumber), testing::ExitedWithCode(4),
+                    std::string("RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"") +
+                        c.name + "\": access denied");
     }
 }
 
