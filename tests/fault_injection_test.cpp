@@ -542,16 +542,36 @@ TEST_F(FaultInjectionDeathTest, ProcessorFaultsAreReportedWithTheirCodeAndPlace)
 
 namespace {
 
-// In the converter's child: the shim preloaded, failing the reads of "text.txt" after `bytes`.
-void failTextReadsAfter(uint64_t bytes) {
-    setenv("LD_PRELOAD", VELTRANA_READ_FAILURE_SHIM, 1);
-    setenv("VELTRANA_READ_FAILS_AFTER", std::to_string(bytes).c_str(), 1);
+// In the converter's child: the fault shim (fault_shim.cpp) preloaded, asked for one failure.
+void preloadFaultShim(const char* variable, uint64_t value) {
+    setenv("LD_PRELOAD", VELTRANA_FAULT_SHIM, 1);
+    setenv(variable, std::to_string(value).c_str(), 1);
     // A sanitizer runtime would refuse a preloaded library before it; the shim has none.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string options = sanitizer != nullptr && sanitizer[0] != '\0'
                                     ? std::string(sanitizer) + ":verify_asan_link_order=0"
                                     : "verify_asan_link_order=0";
     setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+void failTextReadsAfter(uint64_t bytes) {
+    preloadFaultShim("VELTRANA_READ_FAILS_AFTER", bytes);
+}
+void startNoThread(uint64_t) {
+    preloadFaultShim("VELTRANA_NO_THREADS", 1);
+}
+void makeNoSemaphore(uint64_t) {
+    preloadFaultShim("VELTRANA_NO_SEMAPHORES", 1);
+}
+void failReallocFrom(uint64_t bytes) {
+    preloadFaultShim("VELTRANA_REALLOC_FAILS_FROM", bytes);
+}
+// One processor to run on: one encoder thread.
+void runOnOneProcessor(uint64_t) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu() < 0 ? 0 : sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
 }
 
 // Nine pages of one-line paragraphs, 1216 lines a page; the offset of each line's first byte.
@@ -607,5 +627,61 @@ TEST_F(FaultInjection, ReadFailurePartWayKeepsEveryFinishedPage) {
                 EXPECT_TRUE(pages.count(name) == 1 && pages.at(name) == expected.at(name))
                     << name << " is missing or differs";
         }
+    }
+}
+
+// Where the system gives no thread, or no semaphore, the run does the drawing and the encoding
+// itself; on one processor it has one encoder thread. Every page is byte for byte the page of a
+// run with all the threads it asks for.
+TEST_F(FaultInjection, FallbacksWithoutThreadsWriteTheSamePages) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "the shim works on the Linux program";
+    const struct {
+        const char* what;
+        void (*inChild)(uint64_t);
+    } fallbacks[] = {
+        {"no thread", startNoThread},
+        {"no semaphore", makeNoSemaphore},
+        {"one processor", runOnOneProcessor},
+    };
+    const std::string text = threePageText();
+    for (const char* format : {"BMP", "PNG", "JPEG"}) {
+        SCOPED_TRACE(format);
+        const std::string reference = directory + "/reference-" + format;
+        ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
+        writeInputs(reference, text, true, format);
+        ASSERT_EQ(runConverter(reference).exitCode, 0);
+        const Tree expected = treeOf(reference + "/100_PANA");
+        ASSERT_EQ(expected.size(), 3u);
+        for (const auto& fallback : fallbacks) {
+            SCOPED_TRACE(fallback.what);
+            const std::string folder = directory + "/" + format + "-" + fallback.what;
+            ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+            writeInputs(folder, text, true, format);
+            const RunResult result = runConverter(folder, fallback.inChild, 0);
+            EXPECT_EQ(result.exitCode, 0) << result.standardError;
+            EXPECT_TRUE(treeOf(folder + "/100_PANA") == expected);
+        }
+    }
+}
+
+// An encoder that finds no memory for the page it encodes ends the run with code 109; the page
+// is not written, not even in part.
+TEST_F(FaultInjection, EncoderOutOfMemoryIsCode109) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "the shim works on the Linux program";
+    const struct {
+        const char* format;
+        const char* detail;
+    } cases[] = {
+        {"PNG", "cannot compress the PNG page: out of memory"},
+        {"JPEG", "cannot encode the JPEG page: out of memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string folder = directory + "/" + c.format;
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        writeInputs(folder, threePageText(), true, c.format);
+        // A page's encoded bytes are held in memory that grows by realloc, 64 KiB and more.
+        expectReport(runConverter(folder, failReallocFrom, 64 * 1024), 109, c.detail);
+        EXPECT_EQ(listDirectory(folder + "/100_PANA"), std::vector<std::string>{});
     }
 }
