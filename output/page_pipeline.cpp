@@ -47,7 +47,8 @@ platform::Semaphore pagesReady = platform::noSemaphore;  // a post a page made r
 platform::ThreadJob encoderJobs[maxEncoderThreads];
 platform::ThreadHandle encoderThreads[maxEncoderThreads];
 
-uint32_t encoderLimit = maxEncoderThreads;
+bool threadsChosen = false; // for tests: the two below, not the processors, decide
+uint32_t chosenEncoders;
 bool drawingAllowed = true;
 
 FinishedPage& slotOf(int32_t pageNumber) {
@@ -136,8 +137,8 @@ void writeFinishedPages() {
 void startEncoders() {
     encoderCount = 0;
     if (rastersAreSlots) return;
-    uint32_t wanted = encoderThreadsFor(platform::processorCount());
-    if (wanted > encoderLimit) wanted = encoderLimit;
+    const uint32_t wanted =
+        threadsChosen ? chosenEncoders : encoderThreadsFor(platform::processorCount());
     if (wanted == 0) return;
     if (jobsWaiting == platform::noSemaphore) jobsWaiting = platform::makeSemaphore(0);
     if (jobsWaiting == platform::noSemaphore) return;
@@ -155,9 +156,15 @@ uint32_t encoderThreadsFor(uint32_t processors) {
     return processors - 1 < maxEncoderThreads ? processors - 1 : maxEncoderThreads;
 }
 
-void limitPageThreads(uint32_t encoderThreads, bool drawingThread) {
-    encoderLimit = encoderThreads < maxEncoderThreads ? encoderThreads : maxEncoderThreads;
+void choosePageThreads(uint32_t encoderThreads, bool drawingThread) {
+    threadsChosen = true;
+    chosenEncoders = encoderThreads < maxEncoderThreads ? encoderThreads : maxEncoderThreads;
     drawingAllowed = drawingThread;
+}
+
+void chooseThreadsByProcessors() {
+    threadsChosen = false;
+    drawingAllowed = true;
 }
 
 void startPagePipeline() {

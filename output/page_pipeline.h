@@ -24,6 +24,8 @@ void startPagePipeline();
 
 // The encoder threads a run starts: one less than the processors, at most 8, at least 1.
 uint32_t encoderThreadsFor(uint32_t processors);
-// For tests: at most this many encoder threads (0: encode on the run's thread), and whether to
-// draw on a thread, for the runs started from now on.
-void limitPageThreads(uint32_t encoderThreads, bool drawingThread);
+// For tests: the runs started from now on use this many encoder threads (0: encode where the
+// page is finished; at most 8) rather than as many as the processors give, and draw on a thread
+// of their own only when `drawingThread` is set. chooseThreadsByProcessors undoes it.
+void choosePageThreads(uint32_t encoderThreads, bool drawingThread);
+void chooseThreadsByProcessors();
