@@ -22,17 +22,17 @@ struct Rectangle {
 };
 std::string expectedPage(const std::vector<Rectangle>& ink, const uint8_t background[3],
                          const uint8_t text[3]) {
-    std::string file(1078 + 3072 * 2304, '\0');
+    std::string file(bmpPageFileBytes, '\0');
     file[0] = 'B';
     file[1] = 'M';
-    putField(file, 2, 7078966, 4);
-    putField(file, 10, 1078, 4);
+    putField(file, 2, uint32_t(bmpPageFileBytes), 4);
+    putField(file, 10, uint32_t(bmpPixelsAt), 4);
     putField(file, 14, 40, 4);
-    putField(file, 18, 3072, 4);
-    putField(file, 22, 2304, 4);
+    putField(file, 18, uint32_t(pageWidth), 4);
+    putField(file, 22, uint32_t(pageHeight), 4);
     putField(file, 26, 1, 2);
     putField(file, 28, 8, 2);
-    putField(file, 34, 7077888, 4);
+    putField(file, 34, uint32_t(bmpPageFileBytes - bmpPixelsAt), 4);
     for (int i = 0; i < 3; ++i) {
         file[size_t(54 + i)] = char(background[i]);
         file[size_t(58 + i)] = char(text[i]);
@@ -40,7 +40,7 @@ std::string expectedPage(const std::vector<Rectangle>& ink, const uint8_t backgr
     for (const Rectangle& r : ink)
         for (int y = r.y; y < r.y + r.height; ++y)
             for (int x = r.x; x < r.x + r.width; ++x)
-                file[1078 + size_t(2303 - y) * 3072 + size_t(x)] = 1;
+                file[bmpPixelAt(x, y)] = 1;
     return file;
 }
 
@@ -100,7 +100,7 @@ TEST_F(EndToEnd, LongTextFillsNumberedPagesInOneFolder) {
               (std::vector<std::string>{"P1000001.bmp", "P1000002.bmp", "P1000003.bmp"}));
     for (const char* name : {"P1000001.bmp", "P1000002.bmp", "P1000003.bmp"}) {
         const std::string page = readWholeFile(std::string("100_PANA/") + name);
-        ASSERT_EQ(page.size(), 7078966u) << name;
+        ASSERT_EQ(page.size(), bmpPageFileBytes) << name;
         long inside = 0, outside = 0;
         countInkOfDefaultTextArea(decodeBmp(page), inside, outside);
         EXPECT_GT(inside, 0) << name;

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr size_t pageFileBytes = 7078966;
+constexpr size_t pageFileBytes = bmpPageFileBytes;
 
 // Every name below the folder, with the bytes of each file ("/" marks a folder).
 using Tree = std::map<std::string, std::string>;
@@ -172,7 +172,7 @@ TEST_F(FaultInjection, DiskFullWhileWritingPagesKeepsEveryEarlierPageWhole) {
         const char* format;
         const char* extension;
         size_t brokenAtLeast; // a BMP page's header and palette go out before the pixels
-    } cases[] = {{"BMP", ".bmp", 1078}, {"PNG", ".png", 0}, {"JPEG", ".jpg", 0}};
+    } cases[] = {{"BMP", ".bmp", bmpPixelsAt}, {"PNG", ".png", 0}, {"JPEG", ".jpg", 0}};
     const std::string text = threePageText();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -409,7 +409,7 @@ TEST_F(FaultInjection, ReadOnlySettingsFileIsReadNormally) {
     ASSERT_EQ(page.size(), pageFileBytes);
     // The second line starts 20 rows below the first, not 15: the first letters of both lines
     // stand at x = 5 + 14 (the indent), with glyph rows from y = 5 and from y = 25.
-    auto inkAt = [&page](int x, int y) { return page[1078 + size_t(2303 - y) * 3072 + x] == 1; };
+    auto inkAt = [&page](int x, int y) { return page[bmpPixelAt(x, y)] == 1; };
     EXPECT_TRUE(inkAt(19, 5));
     EXPECT_TRUE(inkAt(19, 25));
     EXPECT_FALSE(inkAt(19, 20));

@@ -200,7 +200,7 @@ TEST_F(FontMaker, MadeFontSetsTwoPagesOfTextInsideTheColumns) {
 
     for (const char* name : {"P1000001.bmp", "P1000002.bmp"}) {
         const std::string page = readWholeFile(std::string("100_PANA/") + name);
-        ASSERT_EQ(page.size(), 7078966u) << name;
+        ASSERT_EQ(page.size(), bmpPageFileBytes) << name;
         long inside = 0, outside = 0;
         countInkOfDefaultTextArea(decodeBmp(page), inside, outside);
         EXPECT_GT(inside, 10000) << name;

@@ -169,7 +169,8 @@ TEST_F(PageFormats, PngHeaderHoldsAOneBitPaletteOfTheTwoColours) {
     ASSERT_EQ(png.size(), 1u);
     const CommandOutput check = runCommand("pngcheck -v '" + png[0] + "'");
     EXPECT_TRUE(check.succeeded) << check.text;
-    EXPECT_NE(check.text.find("3072 x 2304 image, 1-bit palette, non-interlaced"),
+    EXPECT_NE(check.text.find(std::to_string(width) + " x " + std::to_string(height) +
+                              " image, 1-bit palette, non-interlaced"),
               std::string::npos)
         << check.text;
     EXPECT_NE(check.text.find("chunk PLTE at offset 0x00025, length 6: 2 palette entries"),
@@ -203,17 +204,27 @@ TEST_F(PageFormats, JpegPagesAreValidCameraFilesThatShowThePage) {
 
         std::map<std::string, std::string> tags = exifTags(jpeg[page]);
         const std::map<std::string, std::string> expected = {
-            {"File:ImageWidth", "3072"},         {"File:ImageHeight", "2304"},
+            {"File:ImageWidth", std::to_string(width)},
+            {"File:ImageHeight", std::to_string(height)},
             {"File:EncodingProcess", "0"}, // baseline DCT, Huffman coding
-            {"File:ColorComponents", "3"},       {"File:YCbCrSubSampling", "2 1"},
-            {"IFD0:XResolution", "72"},          {"IFD0:YResolution", "72"},
-            {"IFD0:ResolutionUnit", "2"},        {"IFD0:YCbCrPositioning", "1"},
-            {"ExifIFD:ExifVersion", "0232"},     {"ExifIFD:ComponentsConfiguration", "1 2 3 0"},
-            {"ExifIFD:FlashpixVersion", "0100"}, {"ExifIFD:ColorSpace", "1"},
-            {"ExifIFD:ExifImageWidth", "3072"},  {"ExifIFD:ExifImageHeight", "2304"},
-            {"InteropIFD:InteropIndex", "R98"},  {"InteropIFD:InteropVersion", "0100"},
-            {"IFD1:Compression", "6"},           {"IFD1:XResolution", "72"},
-            {"IFD1:YResolution", "72"},          {"IFD1:ResolutionUnit", "2"},
+            {"File:ColorComponents", "3"},
+            {"File:YCbCrSubSampling", "2 1"},
+            {"IFD0:XResolution", "72"},
+            {"IFD0:YResolution", "72"},
+            {"IFD0:ResolutionUnit", "2"},
+            {"IFD0:YCbCrPositioning", "1"},
+            {"ExifIFD:ExifVersion", "0232"},
+            {"ExifIFD:ComponentsConfiguration", "1 2 3 0"},
+            {"ExifIFD:FlashpixVersion", "0100"},
+            {"ExifIFD:ColorSpace", "1"},
+            {"ExifIFD:ExifImageWidth", std::to_string(width)},
+            {"ExifIFD:ExifImageHeight", std::to_string(height)},
+            {"InteropIFD:InteropIndex", "R98"},
+            {"InteropIFD:InteropVersion", "0100"},
+            {"IFD1:Compression", "6"},
+            {"IFD1:XResolution", "72"},
+            {"IFD1:YResolution", "72"},
+            {"IFD1:ResolutionUnit", "2"},
         };
         for (const auto& tag : expected)
             EXPECT_EQ(tags[tag.first], tag.second) << tag.first;

@@ -83,6 +83,15 @@ struct CommandOutput {
 };
 CommandOutput runCommand(const std::string& command);
 
+// A BMP page file's layout, by the rules of the format for the converter's page size: 14 + 40
+// header bytes and 256 palette entries of 4 bytes, then one byte a pixel, bottom row first.
+constexpr size_t bmpPixelsAt = 14 + 40 + 256 * 4;
+constexpr size_t bmpPageFileBytes = bmpPixelsAt + size_t(pageWidth) * size_t(pageHeight);
+// The byte of pixel (x, y), origin top-left, in a BMP page file.
+constexpr size_t bmpPixelAt(int x, int y) {
+    return bmpPixelsAt + size_t(pageHeight - 1 - y) * size_t(pageWidth) + size_t(x);
+}
+
 // The tests' one page reader, independent of the converter's writers: a page as red, green and
 // blue bytes, top row first. A BMP page is read here from its own header fields (8 bits a
 // pixel, rows bottom first), a PNG page by libpng, a JPEG page by djpeg. A page that cannot be

@@ -45,7 +45,7 @@ void useOneColumn(int32_t width, uint16_t bottom = 2294) {
 }
 
 bool inked(int32_t x, int32_t y) {
-    return x < 3072 && y < 2304 && pageRaster.pixels[rasterIndex(x, y)] == 1;
+    return x < pageWidth && y < pageHeight && pageRaster.pixels[rasterIndex(x, y)] == 1;
 }
 
 std::string readLineAt(int32_t x, int32_t y) {
@@ -65,7 +65,7 @@ std::string readLineAt(int32_t x, int32_t y) {
 std::vector<std::string> columnLines(int column) {
     std::vector<std::string> lines;
     const int32_t spacing = settings.lineSpacing == 0 ? 10 : settings.lineSpacing;
-    for (int32_t y = settings.textTop; y + glyphRows <= 2304; y += spacing)
+    for (int32_t y = settings.textTop; y + glyphRows <= pageHeight; y += spacing)
         lines.push_back(readLineAt(settings.columnLeft[column - 1], y));
     while (!lines.empty() && lines.back().empty())
         lines.pop_back();
@@ -147,8 +147,8 @@ TEST_F(TextFlow, ColumnsFillInTurnAndPagesFollow) {
     EXPECT_EQ(flowState.column, 1);
     EXPECT_EQ(columnLines(1), (std::vector<std::string>{"  i", "  "})); // the final CR's indent
     const std::string page1 = readWholeFile(directory + "/100_PANA/P1000001.bmp");
-    ASSERT_EQ(page1.size(), 7078966u);
-    std::memcpy(pageRaster.pixels, page1.data() + 1078, pageBytes);
+    ASSERT_EQ(page1.size(), bmpPageFileBytes);
+    std::memcpy(pageRaster.pixels, page1.data() + bmpPixelsAt, pageBytes);
     for (int c = 1; c <= 8; ++c)
         EXPECT_EQ(columnLines(c), std::vector<std::string>{std::string("  ") + char('a' + c - 1)})
             << c;
@@ -163,8 +163,8 @@ TEST_F(TextFlow, LastByteThatDoesNotFitGoesToANewPage) {
     EXPECT_EQ(flowState.pageNumber, 2);
     EXPECT_EQ(columnLines(1), std::vector<std::string>{"v"});
     const std::string page1 = readWholeFile(directory + "/100_PANA/P1000001.bmp");
-    ASSERT_EQ(page1.size(), 7078966u);
-    std::memcpy(pageRaster.pixels, page1.data() + 1078, pageBytes);
+    ASSERT_EQ(page1.size(), bmpPageFileBytes);
+    std::memcpy(pageRaster.pixels, page1.data() + bmpPixelsAt, pageBytes);
     EXPECT_EQ(columnLines(1), std::vector<std::string>{"  "});
     EXPECT_EQ(columnLines(8), std::vector<std::string>{"stu"});
 }
@@ -272,8 +272,8 @@ TEST_F(TextFlow, ColumnsPerPageLimitsTheColumnsFilledBeforeThePageTurns) {
         for (int page = 1; page <= 2; ++page) {
             const std::string file =
                 readWholeFile(folder + "/100_PANA/P100000" + std::to_string(page) + ".bmp");
-            ASSERT_EQ(file.size(), 7078966u);
-            std::memcpy(pageRaster.pixels, file.data() + 1078, pageBytes);
+            ASSERT_EQ(file.size(), bmpPageFileBytes);
+            std::memcpy(pageRaster.pixels, file.data() + bmpPixelsAt, pageBytes);
             for (int c = 1; c <= 8; ++c) {
                 const std::vector<std::string> expected =
                     c <= columns

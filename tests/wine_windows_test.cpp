@@ -452,9 +452,10 @@ void expectValidJpegPage(const std::string& path) {
     const CommandOutput decoded = runCommand("djpeg -pnm -outfile '" + image + "' '" + path + "'");
     EXPECT_TRUE(decoded.succeeded) << path;
     const std::string pixels = readWholeFile(image);
-    const std::string header = "P6\n3072 2304\n255\n";
+    const std::string header =
+        "P6\n" + std::to_string(pageWidth) + " " + std::to_string(pageHeight) + "\n255\n";
     EXPECT_EQ(pixels.substr(0, header.size()), header) << path;
-    EXPECT_EQ(pixels.size(), header.size() + 3072u * 2304u * 3u) << path;
+    EXPECT_EQ(pixels.size(), header.size() + size_t(pageWidth) * pageHeight * 3) << path;
     std::remove(image.c_str());
 }
 
