@@ -1,15 +1,13 @@
-// The floor of a conversion: writes N page files of the converter's size into the current
-// directory and does nothing else, so that a run can be compared with the bare cost of putting
-// its pages on disk. Each page is a header write and one write of the pixel block, which is
-// cleared between pages as the converter clears its raster.
+// The floor of a conversion: makes an output folder as the converter does and writes N page
+// files of the converter's size into it, and does nothing else, so that a run can be compared
+// with the bare cost of putting its pages on disk. Each page is one write of the headers and
+// one of the pixel block. The block is real memory, filled once with a page-like pattern of ink
+// before the first page (so that no write reads pages the system has never backed), and is not
+// cleared between pages: clearing is work the converter may hide behind its writes.
 //   veltrana-floor N
-#include "fileio/file_access.h"
 #include "fileio/platform.h"
-#include "layout/text_flow.h"
 #include "output/bmp_page.h"
-#include "output/page_image.h"
 #include "page/page_raster.h"
-#include "settings/settings_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,15 +23,21 @@ bool writeAll(platform::Handle handle, const void* bytes, uint32_t count) {
 }
 
 bool writeFloorPage(int32_t number) {
-    ShortString name;
-    composePageFileName(number, name);
-    char path[ShortString::capacity + 1];
-    name.copyTerminated(path);
+    char path[32];
+    std::snprintf(path, sizeof path, "P1%06d.bmp", int(number));
     platform::Handle handle = platform::noHandle;
     if (platform::createAlways(path, &handle) != 0) return false;
     const bool written =
         writeAll(handle, header, sizeof header) && writeAll(handle, pageRaster.pixels, pageBytes);
     return platform::closeHandle(handle) == 0 && written;
+}
+
+// Every byte touched once, so that the block is memory the system has backed, with a pixel of
+// ink here and there.
+void fillWithInk() {
+    std::memset(pageRaster.pixels, 0, pageBytes);
+    for (uint32_t i = 0; i < pageBytes; i += 97)
+        pageRaster.pixels[i] = 1;
 }
 
 } // namespace
@@ -46,12 +50,16 @@ int main(int argc, char** argv) {
     }
     header[0] = 'B';
     header[1] = 'M';
+    fillWithInk();
+    if (platform::makeDirectory("100_PANA") != 0 || platform::changeDirectory("100_PANA") != 0) {
+        std::perror("output folder");
+        return 1;
+    }
     for (int32_t number = 1; number <= pages; ++number) {
         if (!writeFloorPage(number)) {
             std::perror("page file");
             return 1;
         }
-        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 // checked byte for byte.
 #include "test_support.h"
 
+#include "output/bmp_page.h"
+
 #include <sys/stat.h>
 
 namespace {

@@ -6,6 +6,8 @@
 // before the failing one whole, left the failing file as far as it got, and touched nothing else.
 #include "test_support.h"
 
+#include "output/bmp_page.h"
+
 #include "fileio/platform.h"
 #include "fileio/run_end.h"
 

@@ -2,6 +2,8 @@
 // converter, makes pages whose ink stays in the columns, and bad input leaves no file.
 #include "test_support.h"
 
+#include "output/bmp_page.h"
+
 #include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/text_flow.h"

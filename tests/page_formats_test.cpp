@@ -121,7 +121,11 @@ TEST_F(PageFormats, PngPagesDecodeToTheBmpPagesPixelForPixel) {
         // blocks 16 pixels wide: the first line is the indent alone, every other one 192
         // glyphs from edge to edge, the last one down to the bottom row.
         {"ink at every edge",
-         {{4, "21"}, {14, "0"}, {16, "2304"}, {18, "0"}, {27, "3071"}},
+         {{4, "21"},
+          {14, "0"},
+          {16, std::to_string(pageHeight)},
+          {18, "0"},
+          {27, std::to_string(pageWidth - 1)}},
          "1",
          std::string(109 * 192, 'W'),
          1,

@@ -1,9 +1,12 @@
 // The page image file: its name, every header byte, the palette and the pixel block.
 #include "test_support.h"
 
+#include "output/bmp_page.h"
+
 #include "fileio/file_access.h"
 #include "layout/text_flow.h"
 #include "output/page_image.h"
+#include "output/page_writers.h"
 #include "output/png_page.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
@@ -63,6 +66,15 @@ TEST(PageFileName, HasAtLeastSixDigitsAndKeepsAtMostEight) {
         composePageFileName(c.number, name);
         EXPECT_EQ(toStdString(name), c.name) << c.number;
     }
+}
+
+// The one place the tests state the page's size in numbers; everything else derives from it.
+TEST(PageGeometry, APageIs3072By2304PixelsInAFileOf7078966Bytes) {
+    EXPECT_EQ(pageWidth, 3072);
+    EXPECT_EQ(pageHeight, 2304);
+    EXPECT_EQ(pixelBlockOffset, 1078u);
+    EXPECT_EQ(pageFileSize, 7078966u);
+    EXPECT_EQ(finishedRowBytes * pageHeight, 887040u); // a finished page, with its filter bytes
 }
 
 TEST_F(PageImage, HeaderAndPaletteAreExact) {

@@ -119,8 +119,8 @@ void readyFontAndSettings(const char* format) {
     useDefaultSettings();
     writeWholeFile("font.mzf", patternFont().file());
     settings.fontFileName = shortString("font.mzf");
-    writeWholeFile("veltrana.ini", joinLines(defaultSettingsLines()) + "format:\r\n" + format +
-                                       "\r\n");
+    writeWholeFile("veltrana.ini",
+                   joinLines(defaultSettingsLines()) + "format:\r\n" + format + "\r\n");
     readSettings(); // the format's line, as a run reads it
     settings.fontFileName = shortString("font.mzf");
     loadStripFont();

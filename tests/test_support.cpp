@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "output/bmp_page.h"
+
 #include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/text_flow.h"

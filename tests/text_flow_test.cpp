@@ -5,6 +5,8 @@
 // glyph, so that the lines can be read back from the raster, blanks included.
 #include "test_support.h"
 
+#include "output/bmp_page.h"
+
 #include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/text_flow.h"

@@ -5,6 +5,8 @@
 // test stage sets them; otherwise they skip.
 #include "test_support.h"
 
+#include "page/page_raster.h"
+
 #ifdef VELTRANA_FONT_BINARY
 #include "font_maker/code_page_numbers.h"
 #endif
