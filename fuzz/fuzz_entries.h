@@ -8,6 +8,7 @@
 // instead of exiting. A broken check aborts, which both a fuzzer and a death test see as a crash.
 #pragma once
 
+#include "app/run_sequence.h"
 #include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/glyph_drawing.h"
