@@ -113,12 +113,14 @@ void compareWithExpectedEnd(bool ended, int exitCode) {
 
 } // namespace
 
-// Every call of drawLine outside glyph_drawing.cpp comes here first: the targets link with
-// --wrap for it, so the flow's entry can see the lines it draws.
-extern "C" void __real__Z8drawLine11ShortString(ShortString line);
-extern "C" void __wrap__Z8drawLine11ShortString(ShortString line) {
+// Every line the flow hands to the page pipeline (placeLine, page/finished_pages.h) comes here
+// first: the targets link with --wrap for it, so the flow's entry can see the lines it places.
+extern "C" int32_t __real__Z9placeLineRK11ShortStringii(const ShortString& line, int32_t penX,
+                                                        int32_t penY);
+extern "C" int32_t __wrap__Z9placeLineRK11ShortStringii(const ShortString& line, int32_t penX,
+                                                        int32_t penY) {
     fuzzing::recordDrawnLine(line);
-    __real__Z8drawLine11ShortString(line);
+    return __real__Z9placeLineRK11ShortStringii(line, penX, penY);
 }
 static const bool linesVisible = (fuzzing::drawnLinesVisible = true);
 

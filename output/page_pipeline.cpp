@@ -45,7 +45,7 @@ std::atomic<int32_t> jobsTaken;   // tickets the encoder threads have taken
 platform::Semaphore jobsWaiting = platform::noSemaphore; // a post a page to encode, or a stop
 platform::Semaphore pagesReady = platform::noSemaphore;  // a post a page made ready
 platform::ThreadJob encoderJobs[maxEncoderThreads];
-platform::ThreadHandle encoderThreads[maxEncoderThreads];
+platform::ThreadHandle encoderHandles[maxEncoderThreads];
 
 bool threadsChosen = false; // for tests: the two below, not the processors, decide
 uint32_t chosenEncoders;
@@ -130,7 +130,7 @@ void endThreads() {
     for (uint32_t i = 0; i < encoderCount; ++i)
         platform::postSemaphore(jobsWaiting);
     for (uint32_t i = 0; i < encoderCount; ++i)
-        platform::joinThread(encoderThreads[i]);
+        platform::joinThread(encoderHandles[i]);
     encoderCount = 0;
 }
 
@@ -150,7 +150,7 @@ void startEncoders() {
     if (jobsWaiting == platform::noSemaphore) return;
     for (uint32_t i = 0; i < wanted; ++i) {
         encoderJobs[i] = {encodePages, reinterpret_cast<void*>(std::intptr_t(i))};
-        if (!platform::startThread(&encoderJobs[i], &encoderThreads[i])) break;
+        if (!platform::startThread(&encoderJobs[i], &encoderHandles[i])) break;
         ++encoderCount;
     }
 }
