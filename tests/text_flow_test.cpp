@@ -74,6 +74,16 @@ std::vector<std::string> columnLines(int column) {
     return lines;
 }
 
+// Puts the ink of a written page file into the raster, where the lines are read from.
+bool showPageFile(const std::string& path) {
+    const RgbPage page = readPage(path);
+    if (page.rgb.empty()) return false;
+    for (int y = 0; y < pageHeight; ++y)
+        for (int x = 0; x < pageWidth; ++x)
+            pageRaster.pixels[rasterIndex(x, y)] = page.dark(x, y);
+    return true;
+}
+
 void flow(const std::string& text) {
     writeWholeFile("text.txt", text);
     startFlowState();
@@ -148,9 +158,7 @@ TEST_F(TextFlow, ColumnsFillInTurnAndPagesFollow) {
     EXPECT_EQ(flowState.pageNumber, 2);
     EXPECT_EQ(flowState.column, 1);
     EXPECT_EQ(columnLines(1), (std::vector<std::string>{"  i", "  "})); // the final CR's indent
-    const std::string page1 = readWholeFile(directory + "/100_PANA/P1000001.bmp");
-    ASSERT_EQ(page1.size(), bmpPageFileBytes);
-    std::memcpy(pageRaster.pixels, page1.data() + bmpPixelsAt, pageBytes);
+    ASSERT_TRUE(showPageFile(directory + "/100_PANA/P1000001.bmp"));
     for (int c = 1; c <= 8; ++c)
         EXPECT_EQ(columnLines(c), std::vector<std::string>{std::string("  ") + char('a' + c - 1)})
             << c;
@@ -164,9 +172,7 @@ TEST_F(TextFlow, LastByteThatDoesNotFitGoesToANewPage) {
     flow("abcdefghijklmnopqrstuv");
     EXPECT_EQ(flowState.pageNumber, 2);
     EXPECT_EQ(columnLines(1), std::vector<std::string>{"v"});
-    const std::string page1 = readWholeFile(directory + "/100_PANA/P1000001.bmp");
-    ASSERT_EQ(page1.size(), bmpPageFileBytes);
-    std::memcpy(pageRaster.pixels, page1.data() + bmpPixelsAt, pageBytes);
+    ASSERT_TRUE(showPageFile(directory + "/100_PANA/P1000001.bmp"));
     EXPECT_EQ(columnLines(1), std::vector<std::string>{"  "});
     EXPECT_EQ(columnLines(8), std::vector<std::string>{"stu"});
 }
@@ -272,10 +278,7 @@ TEST_F(TextFlow, ColumnsPerPageLimitsTheColumnsFilledBeforeThePageTurns) {
                   (std::vector<std::string>{std::string("  ") + char('a' + 2 * columns),
                                             "  "})); // and the final CR's indent;
         for (int page = 1; page <= 2; ++page) {
-            const std::string file =
-                readWholeFile(folder + "/100_PANA/P100000" + std::to_string(page) + ".bmp");
-            ASSERT_EQ(file.size(), bmpPageFileBytes);
-            std::memcpy(pageRaster.pixels, file.data() + bmpPixelsAt, pageBytes);
+            ASSERT_TRUE(showPageFile(folder + "/100_PANA/P100000" + std::to_string(page) + ".bmp"));
             for (int c = 1; c <= 8; ++c) {
                 const std::vector<std::string> expected =
                     c <= columns

@@ -450,15 +450,7 @@ void expectValidJpegPage(const std::string& path) {
         << validation.text;
     EXPECT_NE(validation.text.find(": OK"), std::string::npos) << validation.text;
     EXPECT_EQ(validation.text.find("Warning"), std::string::npos) << validation.text;
-    const std::string image = path + ".ppm";
-    const CommandOutput decoded = runCommand("djpeg -pnm -outfile '" + image + "' '" + path + "'");
-    EXPECT_TRUE(decoded.succeeded) << path;
-    const std::string pixels = readWholeFile(image);
-    const std::string header =
-        "P6\n" + std::to_string(pageWidth) + " " + std::to_string(pageHeight) + "\n255\n";
-    EXPECT_EQ(pixels.substr(0, header.size()), header) << path;
-    EXPECT_EQ(pixels.size(), header.size() + size_t(pageWidth) * pageHeight * 3) << path;
-    std::remove(image.c_str());
+    EXPECT_FALSE(decodeJpeg(path).rgb.empty()) << path;
 }
 
 } // namespace
