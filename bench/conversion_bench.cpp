@@ -4,7 +4,6 @@
 // on tmpfs when there is one. VELTRANA_BENCH_FONT names a strip font to use instead of the
 // generated test font.
 #include "bench/bench_input.h"
-#include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/glyph_drawing.h"
 #include "layout/text_flow.h"

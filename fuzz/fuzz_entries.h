@@ -196,7 +196,8 @@ inline void checkSettingsAgainst(const SettingsLines& lines) {
 
 // Lines 36 and 38 read again from their rules alone: a line whose first word (or first
 // character, for the columns) does not begin a setting is a note; one that does must be
-// exactly that setting.
+// exactly that setting. On line 36 a first word that begins with a format word, or names
+// another image format, and does not go on with a letter is refused too.
 struct OptionalSettings {
     bool refused;
     PageFormat format;
@@ -252,6 +253,21 @@ inline OptionalSettings referenceOptional(const ShortString& formatLine,
                 expected.refused = true;
             else
                 expected.quality = q.value;
+        }
+    } else {
+        // A word that begins with a format word, or with the name of another image format,
+        // followed at once by no letter ("JPEG90", "PNG;", "WEBP") is refused; one that goes on
+        // with a letter, Latin or Windows-1251 Cyrillic ("PNGX"), is a note.
+        auto letter = [](uint8_t c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 || c == 0xA8 ||
+                   c == 0xB8;
+        };
+        for (const char* name : {"BMP", "PNG", "JPEG", "JPG", "WEBP", "TIFF", "TIF", "GIF", "HEIC",
+                                 "HEIF", "AVIF", "JXL"}) {
+            const std::string prefix = name;
+            if (word.compare(0, prefix.size(), prefix) == 0 &&
+                (word.size() == prefix.size() || !letter(uint8_t(word[prefix.size()]))))
+                expected.refused = true;
         }
     }
     int first = 0;

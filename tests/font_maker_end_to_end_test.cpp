@@ -4,10 +4,7 @@
 
 #include "output/bmp_page.h"
 
-#include "fileio/file_access.h"
 #include "font/strip_font.h"
-#include "layout/text_flow.h"
-#include "page/page_raster.h"
 #include "settings/settings_file.h"
 
 #include <cstdio>

@@ -2,14 +2,11 @@
 // converter's loader; the limits of a strip font; writing under a temporary name; code pages.
 #include "test_support.h"
 
-#include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "font_maker/atomic_write.h"
 #include "font_maker/code_page.h"
 #include "font_maker/code_page_numbers.h"
 #include "font_maker/strip_image.h"
-#include "layout/text_flow.h"
-#include "page/page_raster.h"
 #include "settings/settings_file.h"
 
 #include <cstring>

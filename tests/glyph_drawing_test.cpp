@@ -1,12 +1,10 @@
 // Drawing lines of glyphs into the page raster.
 #include "test_support.h"
 
-#include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/glyph_drawing.h"
 #include "layout/text_flow.h"
 #include "page/page_raster.h"
-#include "settings/settings_file.h"
 
 #include <algorithm>
 

@@ -3,7 +3,6 @@
 // inked cell pixel inside the page becomes ink, nothing else changes.
 #include "test_support.h"
 
-#include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/glyph_drawing.h"
 #include "layout/text_flow.h"

@@ -3,7 +3,6 @@
 
 #include "output/bmp_page.h"
 
-#include "fileio/file_access.h"
 #include "layout/text_flow.h"
 #include "output/page_image.h"
 #include "output/page_writers.h"

@@ -1,9 +1,6 @@
 // The settings file: the default file, the number syntax and how values are stored.
 #include "test_support.h"
 
-#include "fileio/file_access.h"
-#include "layout/text_flow.h"
-#include "page/page_raster.h"
 #include "settings/settings_file.h"
 
 #include <sys/stat.h>

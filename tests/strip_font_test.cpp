@@ -4,8 +4,6 @@
 
 #include "fileio/file_access.h"
 #include "font/strip_font.h"
-#include "layout/text_flow.h"
-#include "page/page_raster.h"
 #include "settings/settings_file.h"
 
 #include <sys/stat.h>

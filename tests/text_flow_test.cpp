@@ -7,7 +7,6 @@
 
 #include "output/bmp_page.h"
 
-#include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/text_flow.h"
 #include "page/page_raster.h"
