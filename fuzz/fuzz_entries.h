@@ -227,20 +227,6 @@ inline OptionalSettings referenceOptional(const ShortString& formatLine,
     while (end < text.size() && blank(uint8_t(text[end])))
         ++end;
     const std::string rest = text.substr(end);
-    // Not a format word, but one at its start followed at once by no letter ("JPEG90", "PNG;"),
-    // or another image format's name: refused rather than a note.
-    auto isLetter = [](uint8_t c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 || c == 0xA8 ||
-               c == 0xB8;
-    };
-    const bool formatWord = word == "BMP" || word == "PNG" || word == "JPEG" || word == "JPG";
-    for (const char* taken : {"BMP", "PNG", "JPEG", "JPG", "WEBP", "TIFF", "TIF", "GIF", "HEIC",
-                              "HEIF", "AVIF", "JXL"}) {
-        const std::string prefix(taken);
-        if (!formatWord && word.compare(0, prefix.size(), prefix) == 0 &&
-            (word.size() == prefix.size() || !isLetter(uint8_t(word[prefix.size()]))))
-            expected.refused = true;
-    }
     if (word == "BMP" || word == "PNG") {
         expected.format = word == "PNG" ? PageFormat::png : PageFormat::bmp;
         if (!rest.empty()) expected.refused = true;
