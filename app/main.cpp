@@ -23,7 +23,8 @@ const char usage[] =
     "Line 36 of \"veltrana.ini\", when there, may ask for PNG or JPEG pages: BMP, PNG or JPEG\n"
     "followed by a blank and a quality (\"JPEG 75\"); another first word there is a note, but one\n"
     "like \"JPEG90\", \"PNG;\" or \"WEBP\" is refused.\n"
-    "Other arguments are ignored. On a terminal, standard error shows the pages written.\n"
+    "Other arguments are ignored. On a terminal, standard error shows the pages written and,\n"
+    "at the end, how many went into which folder (\"23 pages in 100_PANA\").\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -43,7 +44,9 @@ const char usage[] =
     "Exit status: 0 after a complete run; 4 after a run error, reported on standard error as\n"
     "\"Error!\", \"RunError #CODE at LOCATION\" and a line saying what failed.\n"
     "Codes: 2 3 5 31 32 112 183 from the system; 100 106 107 108 109 110 156 veltrana's own;\n"
-    "200 216 processor faults. veltrana(1) tells every setting and code.\n";
+    "200 216 processor faults. veltrana(1) tells every setting and code. A \"text.txt\" in\n"
+    "UTF-8 or UTF-16 is refused with code 110: convert the book with veltrana-text or\n"
+    "veltrana-book.\n";
 
 } // namespace
 

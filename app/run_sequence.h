@@ -3,3 +3,9 @@
 
 // Runs the whole conversion in the current directory and ends the process.
 [[noreturn]] void runConversion();
+
+// Every record of the run back to zero, as at process start: for runs made one after another
+// in one process, as the tests and the fuzz targets make them. The page raster (7 MB) is
+// cleared unless it is to be kept.
+enum class PageRasterReset { clear, keep };
+void resetRunRecords(PageRasterReset raster = PageRasterReset::clear);

@@ -1,5 +1,7 @@
 #include "bench/bench_input.h"
 
+#include "font/strip_font_file.h"
+
 #include <cstddef>
 
 namespace {
@@ -144,43 +146,15 @@ bool glyphInk(int code, int row, int column, int width) {
            (column == width / 2 && row > top && (code & 1) != 0);
 }
 
-void putLittleEndian(std::string& out, size_t at, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        out[at + size_t(i)] = char(value >> (8 * i));
-}
-
 } // namespace
 
 std::string testFontFile() {
-    int imageWidth = 0;
+    StripFontImage font;
     for (int code = firstCode; code < firstCode + codeCount; ++code)
-        imageWidth += glyphWidth(code);
-    const int stride = (imageWidth + 3) / 4 * 4;
-    std::string out(1078, '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    putLittleEndian(out, 10, 1078, 4);
-    putLittleEndian(out, 14, 40, 4);
-    putLittleEndian(out, 18, uint32_t(imageWidth), 4);
-    putLittleEndian(out, 22, fontHeight, 4);
-    putLittleEndian(out, 26, 1, 2);
-    putLittleEndian(out, 28, 8, 2);
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c)
-            out[size_t(54 + 4 * i + c)] = char(i);
-    for (int stored = 0; stored < fontHeight; ++stored) { // bottom row, the marker row, first
-        std::string row(size_t(stride), '\0');
-        size_t x = 0;
-        for (int code = firstCode; code < firstCode + codeCount; ++code) {
-            const int width = glyphWidth(code);
-            for (int column = 1; column <= width; ++column, ++x) {
-                const bool dark = stored == 0 ? column == width
-                                              : glyphInk(code, fontHeight - stored, column, width);
-                row[x] = dark ? '\0' : char(255);
-            }
-        }
-        out += row;
-    }
-    putLittleEndian(out, 2, uint32_t(out.size()), 4);
-    return out;
+        font.widths.push_back(glyphWidth(code));
+    font.height = fontHeight;
+    font.ink = [](int code, int row, int column) {
+        return glyphInk(code, row, column, glyphWidth(code));
+    };
+    return font.file();
 }

@@ -4,6 +4,8 @@
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
 
+#include <cstring>
+
 int32_t pendingIoError = 0;
 BlockFile sharedBlockFile;
 IoFailure lastIoFailure = {IoOperation::none, "file", {}, {}};
@@ -247,6 +249,16 @@ __attribute__((noinline)) void checkIo() {
     else
         detail.shown(lastIoFailure.name.bytes, lastIoFailure.name.length);
     detail.text("\": ").text(failureReason(code));
+    // A file that is not there: where it was looked for, which a run started from an unexpected
+    // place (a zip's temporary folder, say) would not otherwise tell.
+    if (lastIoFailure.operation == IoOperation::open &&
+        (code == codeFileNotFound || code == codePathNotFound)) {
+        char folder[4096];
+        platform::currentDirectory(folder, sizeof folder);
+        if (folder[0] != '\0')
+            detail.text(" in ").shown(reinterpret_cast<const uint8_t*>(folder),
+                                      uint32_t(std::strlen(folder)));
+    }
     runError(code, platform::imageOffset(reinterpret_cast<std::uintptr_t>(&checkIo)),
              detail.terminated());
 }

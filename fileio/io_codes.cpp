@@ -29,6 +29,7 @@ constexpr CodeText codeTexts[] = {
     {codeNoRoomForLine, "no room for a line"},
     {codeFontTooLarge, "glyph larger than a cell"},
     {codePageEncoder, "the page could not be encoded"},
+    {codeNotSingleByteText, "not single-byte text"},
     {codeSeekFailed, "position cannot be set"},
 };
 } // namespace

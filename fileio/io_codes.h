@@ -26,11 +26,12 @@ enum IoCode : int32_t {
     codeFileNotOpen = 103,     // positioning or closing a closed file
     codeNotOpenForReading = 104,
     codeNotOpenForWriting = 105,
-    codeBadSetting = 106,    // a settings value that does not convert
-    codeNoRoomForLine = 107, // the text area cannot hold a single line
-    codeFontTooLarge = 108,  // a glyph that does not fit a cell
-    codePageEncoder = 109,   // the image encoder of a page format failed (out of memory)
-    codeSeekFailed = 156,    // the position of a block file cannot be set
+    codeBadSetting = 106,        // a settings value that does not convert
+    codeNoRoomForLine = 107,     // the text area cannot hold a single line
+    codeFontTooLarge = 108,      // a glyph that does not fit a cell
+    codePageEncoder = 109,       // the image encoder of a page format failed (out of memory)
+    codeNotSingleByteText = 110, // "text.txt" is plainly UTF-8 or UTF-16, not single-byte text
+    codeSeekFailed = 156,        // the position of a block file cannot be set
 };
 
 // Plain words for a code, for the report's detail line; never null.

@@ -36,6 +36,9 @@ int32_t closeHandle(Handle handle);
 
 int32_t makeDirectory(const char* name);
 int32_t changeDirectory(const char* name);
+// The current directory, in full and zero-terminated, cut to fit `size`; empty when the system
+// cannot tell it.
+void currentDirectory(char* buffer, uint32_t size);
 
 // The system's own words for the failure a call just gave `code` for, when that code stands in
 // for a system error that has no code of its own; null when the code says it all.
@@ -61,6 +64,8 @@ bool standardErrorIsTerminal();
 uint64_t monotonicMilliseconds();
 void showProgressLine(const char* text, uint32_t length);
 void clearProgressLine();
+// A line of its own after the progress line has gone, ended with a line feed.
+void showClosingLine(const char* text, uint32_t length);
 
 // The offset of a code address from the start of the program's image, for the report; 0 for an
 // address outside the image (in a system library, say).

@@ -151,6 +151,11 @@ int32_t changeDirectory(const char* name) {
     return chdir(name) == 0 ? 0 : codeForFailure(errno, name);
 }
 
+void currentDirectory(char* buffer, uint32_t size) {
+    if (size == 0) return;
+    if (getcwd(buffer, size) == nullptr) buffer[0] = '\0';
+}
+
 // codeDeviceFailure is only ever the stand-in for a system error without a code of its own.
 const char* systemReason(int32_t code) {
     return code == codeDeviceFailure && unmappedErrno != 0 ? std::strerror(unmappedErrno) : nullptr;
@@ -315,6 +320,16 @@ void clearProgressLine() {
     ssize_t ignored = write(STDERR_FILENO, erase, sizeof erase - 1);
     (void)ignored;
     progressLineShown = false;
+}
+
+void showClosingLine(const char* text, uint32_t length) {
+    char line[128];
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < length && used < sizeof line - 1; ++i)
+        line[used++] = text[i];
+    line[used++] = '\n';
+    ssize_t ignored = write(STDERR_FILENO, line, used);
+    (void)ignored;
 }
 
 // Standard error goes to a terminal or a log, read as UTF-8.

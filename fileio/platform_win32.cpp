@@ -104,6 +104,12 @@ int32_t changeDirectory(const char* name) {
     return SetCurrentDirectoryA(name) ? 0 : lastErrorCode();
 }
 
+void currentDirectory(char* buffer, uint32_t size) {
+    if (size == 0) return;
+    const DWORD length = GetCurrentDirectoryA(DWORD(size), buffer);
+    if (length == 0 || length >= size) buffer[0] = '\0'; // none, or more than fits
+}
+
 // Every code here is the system's own.
 const char* systemReason(int32_t) {
     return nullptr;
@@ -208,6 +214,8 @@ uint64_t monotonicMilliseconds() {
 void showProgressLine(const char*, uint32_t) {}
 
 void clearProgressLine() {}
+
+void showClosingLine(const char*, uint32_t) {}
 
 } // namespace platform
 

@@ -24,12 +24,16 @@ int32_t shareRead(TextFile& text) {
     return int32_t(read >= size ? 100 : read * 100 / size);
 }
 
+bool onTerminal() {
+    if (terminal == Terminal::unknown)
+        terminal = platform::standardErrorIsTerminal() ? Terminal::yes : Terminal::no;
+    return terminal == Terminal::yes;
+}
+
 } // namespace
 
 void noteProgress(int32_t pagesWritten, TextFile& text) {
-    if (terminal == Terminal::unknown)
-        terminal = platform::standardErrorIsTerminal() ? Terminal::yes : Terminal::no;
-    if (terminal == Terminal::no) return;
+    if (!onTerminal()) return;
     const uint64_t now = platform::monotonicMilliseconds();
     if (drawnBefore && now - lastDrawn < redrawInterval) return;
     drawnBefore = true;
@@ -40,6 +44,10 @@ void noteProgress(int32_t pagesWritten, TextFile& text) {
     platform::showProgressLine(line.data, line.length);
 }
 
-void endProgress() {
+void endProgress(int32_t pages, const char* folder) {
     platform::clearProgressLine();
+    if (!onTerminal()) return;
+    ReportText line;
+    line.decimal(pages).text(pages == 1 ? " page in " : " pages in ").text(folder);
+    platform::showClosingLine(line.data, line.length);
 }

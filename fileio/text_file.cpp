@@ -2,6 +2,7 @@
 
 #include "fileio/io_codes.h"
 #include "fileio/report_text.h"
+#include "fileio/run_end.h"
 
 #include <cstring>
 
@@ -105,4 +106,69 @@ void writeNumber(TextFile& file, int32_t value) {
 void writeLineEnd(TextFile& file) {
     static const uint8_t lineEnd[2] = {13, 10};
     writeText(file, lineEnd, 2);
+}
+
+namespace {
+
+// After a UTF-16 byte order mark: whether the units that follow look like UTF-16 text.
+bool looksLikeUtf16(const uint8_t* units, uint32_t count, bool littleEndian) {
+    constexpr uint32_t unitsLookedAt = 256;
+    constexpr int mostHighBytes = 4;
+    uint8_t highBytes[mostHighBytes] = {};
+    int distinct = 0;
+    bool blankOrLineEnd = false;
+    for (uint32_t i = 0; i < unitsLookedAt && 2 * i + 1 < count; ++i) {
+        const uint8_t high = units[2 * i + (littleEndian ? 1 : 0)];
+        const uint8_t low = units[2 * i + (littleEndian ? 0 : 1)];
+        if (high == 0 && (low == 32 || low == 13 || low == 10)) blankOrLineEnd = true;
+        bool seen = false;
+        for (int k = 0; k < distinct; ++k)
+            seen = seen || highBytes[k] == high;
+        if (seen) continue;
+        if (distinct == mostHighBytes) return false;
+        highBytes[distinct++] = high;
+    }
+    return blankOrLineEnd;
+}
+
+} // namespace
+
+const char* plainMultiByteEncoding(const uint8_t* bytes, uint32_t count) {
+    if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return "UTF-8 (it begins with a byte order mark)";
+    if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE &&
+        looksLikeUtf16(bytes + 2, count - 2, true))
+        return "UTF-16 (little-endian, with a byte order mark)";
+    if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF &&
+        looksLikeUtf16(bytes + 2, count - 2, false))
+        return "UTF-16 (big-endian, with a byte order mark)";
+    return nullptr;
+}
+
+// Reads on until the buffer holds `count` bytes or the file has ended.
+static void fillAtLeast(TextFile& file, uint32_t count) {
+    while (file.fillCount < count && !file.endOfFileSeen && readyForTransfer(file, true)) {
+        uint32_t done = 0;
+        const int32_t code = platform::readBytes(file.handle, file.buffer + file.fillCount,
+                                                 TextFile::bufferSize - file.fillCount, &done);
+        if (code != 0) {
+            failIo(code, IoOperation::read, file);
+            return;
+        }
+        if (done == 0) file.endOfFileSeen = true;
+        file.fillCount += done;
+    }
+}
+
+void requireSingleByteText(TextFile& file) {
+    if (pendingIoError != 0 || file.readPosition != 0) return;
+    fillAtLeast(file, encodingSniffLength);
+    checkIo();
+    const char* encoding = plainMultiByteEncoding(file.buffer, file.fillCount);
+    if (encoding == nullptr) return;
+    ReportText detail;
+    detail.text(file.role).text(" \"").shown(file.name.bytes, file.name.length);
+    detail.text("\" is ").text(encoding).text(", not single-byte text: ");
+    detail.text("convert the original book with veltrana-text or veltrana-book");
+    failRun(codeNotSingleByteText, detail.terminated());
 }

@@ -43,6 +43,19 @@ void readLineText(TextFile& file, ShortString& text, int maxLength);
 // Passes the rest of the line, its CR and one LF straight after it.
 void skipLine(TextFile& file);
 
+// A text that is plainly not single-byte text, judged by its first bytes: one that begins with
+// UTF-8's byte order mark, or with a UTF-16 byte order mark (either byte order) followed by
+// 16-bit units that look like UTF-16 text: over the first 256 units their high bytes take at
+// most four values (the block of one script, and 0 for blanks and line ends), and a blank, a
+// CR or an LF is among them. Gives the encoding's name, or null for a text that may be
+// single-byte, such as a Windows-1251 text whose first two letters are bytes FF and FE.
+const char* plainMultiByteEncoding(const uint8_t* bytes, uint32_t count);
+// The bytes the judgement above looks at.
+constexpr uint32_t encodingSniffLength = 2 + 2 * 256;
+// For a text just opened for reading: reads its start into the buffer (the bytes are then read
+// as ever) and ends the run with code 110 when it is plainly not single-byte text.
+void requireSingleByteText(TextFile& file);
+
 // Each is one write of the system.
 void writeChars(TextFile& file, const char* chars);
 void writeNumber(TextFile& file, int32_t value);

@@ -8,6 +8,7 @@
 // instead of exiting. A broken check aborts, which both a fuzzer and a death test see as a crash.
 #pragma once
 
+#include "app/run_sequence.h"
 #include "fileio/file_access.h"
 #include "font/strip_font.h"
 #include "layout/glyph_drawing.h"
@@ -37,13 +38,9 @@ inline Outcome expectedOutcome = Outcome::any;
     std::abort();
 }
 
+// The raster is left alone here: see clearPageRaster.
 inline void resetRecords() {
-    pendingIoError = 0;
-    lastIoFailure = {IoOperation::none, "file", {}, {}};
-    settings = Settings{};
-    flowState = FlowState{};
-    std::memset(&stripFont, 0, sizeof stripFont);
-    sharedBlockFile = BlockFile{};
+    resetRunRecords(PageRasterReset::keep);
     expectedOutcome = Outcome::any;
 }
 
@@ -450,6 +447,28 @@ inline void drawOneMoreLine(const uint8_t* header, const uint8_t* text, size_t t
     if (flowState.penY != penY) fail("drawLine moved the pen down");
 }
 
+// The rule for a text refused as plainly not single-byte, written again from its words: UTF-8's
+// byte order mark, or a UTF-16 one followed by units whose high bytes take at most four values
+// over the first 256 units, among which is a blank, a CR or an LF.
+inline bool plainlyNotSingleByte(const uint8_t* text, size_t size) {
+    if (size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) return true;
+    if (size < 2 || !((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF)))
+        return false;
+    const bool little = text[0] == 0xFF;
+    bool seen[256] = {};
+    int distinct = 0;
+    bool blankOrLineEnd = false;
+    for (size_t i = 0; i < 256 && 3 + 2 * i < size; ++i) {
+        const uint8_t first = text[2 + 2 * i];
+        const uint8_t second = text[3 + 2 * i];
+        const auto unit = uint16_t(little ? first | second << 8 : first << 8 | second);
+        if (!seen[unit >> 8]) ++distinct;
+        seen[unit >> 8] = true;
+        blankOrLineEnd = blankOrLineEnd || unit == 32 || unit == 13 || unit == 10;
+    }
+    return distinct <= 4 && blankOrLineEnd;
+}
+
 inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     if (size < flowHeaderSize) return;
     clearPageRaster();
@@ -461,14 +480,17 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     makeFont(header, text, textSize);
     writeInputFile("text.txt", text, textSize);
     const int64_t firstLineBottom = int64_t(settings.textTop) + stripFont.fontHeight - 1;
-    expectedOutcome = firstLineBottom > settings.textBottom ? Outcome::runError : Outcome::returns;
+    const bool noRoom = firstLineBottom > settings.textBottom;
+    expectedOutcome =
+        noRoom || plainlyNotSingleByte(text, textSize) ? Outcome::runError : Outcome::returns;
 
     requireRoomForALine();
-    if (expectedOutcome != Outcome::returns) fail("settings with no room for a line were taken");
+    if (noRoom) fail("settings with no room for a line were taken");
     startFlowState();
     drawnLineCount = 0;
     recordingDrawnLines = true;
     flowText();
+    if (expectedOutcome != Outcome::returns) fail("a text plainly not single-byte was taken");
     recordingDrawnLines = false;
     writePage(flowState.pageNumber);
     checkDrawnLines(text, textSize);

@@ -1,6 +1,7 @@
 // Writes seed corpora for the fuzz targets: small strip fonts, settings files made from the
 // converter's own default file, and flow inputs with default and hostile settings.
 //   veltrana_fuzz_seeds <folder>   makes <folder>/strip_font, settings_file and text_flow
+#include "font/strip_font_file.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/seed_files.h"
 #include "settings/settings_file.h"
@@ -21,52 +22,15 @@ void put(std::string& out, size_t at, uint32_t value, int size) {
         out[at + size_t(i)] = char(value >> (8 * i));
 }
 
-// A strip font: cells of the given widths, `height` rows with the marker row, glyph pixels
-// inked where ink(code, row, column) says, rows bottom first and padded.
-struct SeedFont {
-    std::vector<int> widths;
-    int32_t height = 3;
-    int trailing = 0; // marker-row pixels after the last marker
-    bool (*ink)(int code, int row, int column) = [](int code, int row, int column) {
-        return (code + row + column) % 3 == 0;
-    };
-
-    std::string file() const {
-        int width = trailing;
-        for (int w : widths)
-            width += w;
-        const int stride = (width + 3) / 4 * 4;
-        std::string out(54 + 4 * 256, '\0');
-        out[0] = 'B';
-        out[1] = 'M';
-        put(out, 10, uint32_t(out.size()), 4);
-        put(out, 14, 40, 4);
-        put(out, 18, uint32_t(width), 4);
-        put(out, 22, uint32_t(height), 4);
-        put(out, 26, 1, 2);
-        put(out, 28, 8, 2);
-        const int rows = height < 1 ? 1 : height;
-        for (int stored = 0; stored < rows; ++stored) {
-            std::string row(size_t(stride), '\0');
-            int x = 0;
-            for (size_t cell = 0; cell < widths.size(); ++cell)
-                for (int column = 1; column <= widths[cell]; ++column, ++x) {
-                    const bool marker = column == widths[cell];
-                    const bool inked = ink(32 + int(cell), height - stored, column);
-                    row[size_t(x)] =
-                        stored == 0 ? (marker ? 0 : char(255)) : (inked ? 0 : char(255));
-                }
-            for (int t = 0; t < trailing; ++t)
-                row[size_t(x++)] = char(255);
-            out += row;
-        }
-        put(out, 2, uint32_t(out.size()), 4);
-        return out;
-    }
-};
+// A strip font whose glyph pixels follow a pattern of their own, for the seeds that set no ink.
+StripFontImage patternFont() {
+    StripFontImage font;
+    font.ink = [](int code, int row, int column) { return (code + row + column) % 3 == 0; };
+    return font;
+}
 
 void makeFontSeeds() {
-    SeedFont example; // the blank 3 wide, "!" 4 wide, 7 x 3
+    StripFontImage example; // the blank 3 wide, "!" 4 wide, 7 x 3
     example.widths = {3, 4};
     example.ink = [](int code, int, int column) { return code == 33 && column == 2; };
     writeSeed("strip_font", "two-glyphs", example.file());
@@ -74,7 +38,7 @@ void makeFontSeeds() {
     shorter.resize(shorter.size() - 2);
     writeSeed("strip_font", "two-glyphs-short", shorter);
 
-    SeedFont uniform;
+    StripFontImage uniform = patternFont();
     uniform.widths.assign(223, 2);
     uniform.height = 5;
     writeSeed("strip_font", "uniform-2x5", uniform.file());
@@ -92,17 +56,17 @@ void makeFontSeeds() {
     uniform.height = 16;
     writeSeed("strip_font", "thirty-5x16", uniform.file());
 
-    SeedFont broken;
+    StripFontImage broken = patternFont();
     broken.widths = {1, 2, 3, 4, 5, 6};
-    broken.trailing = 3; // the cells do not cover the rows
+    broken.trailingPixels = 3; // the cells do not cover the rows
     broken.height = 6;
     writeSeed("strip_font", "uncovered", broken.file());
-    broken.trailing = 0;
+    broken.trailingPixels = 0;
     broken.height = -6; // a top-down image
     writeSeed("strip_font", "top-down", broken.file());
     broken.height = 1;
     writeSeed("strip_font", "height-1", broken.file());
-    SeedFont widest;
+    StripFontImage widest = patternFont();
     widest.widths = {50, 1};
     widest.height = 51;
     writeSeed("strip_font", "widest-highest", widest.file());
@@ -230,6 +194,11 @@ void makeFlowSeeds() {
     writeSeed("text_flow", "empty", normal.bytes());
     writeSeed("text_flow", "long-word", normal.bytes() + std::string(200, 'm'));
     writeSeed("text_flow", "tabs", normal.bytes() + std::string(300, '\t') + "x\rY");
+    // Texts that begin like UTF-8 or UTF-16 with a byte order mark: refused or taken.
+    writeSeed("text_flow", "utf8-mark", normal.bytes() + "\xEF\xBB\xBF" + prose);
+    writeSeed("text_flow", "utf16-mark",
+              normal.bytes() + std::string("\xFF\xFEH\0i\0 \0\x3F\x04\r\0\n\0", 14));
+    writeSeed("text_flow", "cp1251-starting-ff-fe", normal.bytes() + "\xFF\xFE" + prose);
 
     FlowHeader hostile = normal;
     hostile.lineSpacing = 0;

@@ -201,6 +201,7 @@ void flowText() {
     assignFile(text, "text.txt", "text file");
     openForReading(text);
     checkIo();
+    requireSingleByteText(text); // before the first page makes the output folder
     while (!(textHasEnded() && pendingIsBare())) {
         if (fillColumn()) break;
         moveToNextColumn();

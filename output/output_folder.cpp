@@ -33,8 +33,14 @@ void composeFolderName(int32_t folderNumber, char (&name)[9]) {
     failRun(code, detail.terminated());
 }
 
+static char enteredFolder[9];
+
+const char* enteredOutputFolder() {
+    return enteredFolder;
+}
+
 void enterOutputFolder() {
-    char name[9];
+    char(&name)[9] = enteredFolder;
     int32_t folderNumber = firstFolderNumber;
     int32_t outcome;
     ReportText otherFailure;

@@ -17,3 +17,5 @@ void composeFolderName(int32_t folderNumber, char (&name)[9]);
 // run ends with the code of the last failed creation: an earlier run's pages are never
 // overwritten.
 void enterOutputFolder();
+// The name of the folder the run entered; empty before the first page.
+const char* enteredOutputFolder();

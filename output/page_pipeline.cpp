@@ -69,6 +69,12 @@ void encodePages(void* argument) {
     }
 }
 
+// Wakes the run's thread if it waits for a page. Without the semaphore nothing runs on a thread
+// of its own, and a page is ready before the run's thread looks for it.
+void tellPageReady() {
+    if (pagesReady != platform::noSemaphore) platform::postSemaphore(pagesReady);
+}
+
 // Page `pageNumber`, drawn into `raster`, becomes a finished page in its slot, which is free.
 // On the drawing thread, or on the run's thread without one.
 void fillSlot(int32_t pageNumber, uint8_t* raster) {
@@ -78,14 +84,14 @@ void fillSlot(int32_t pageNumber, uint8_t* raster) {
     page.raster = raster;
     if (rastersAreSlots) {
         page.state.store(readySlot, std::memory_order_release);
-        platform::postSemaphore(pagesReady);
+        tellPageReady();
         return;
     }
     packRows(raster, page.rows, true);
     if (encoderCount == 0) {
         writer->encode(0, page); // no encoder thread, and never two of these at once
         page.state.store(readySlot, std::memory_order_release);
-        platform::postSemaphore(pagesReady);
+        tellPageReady();
         return;
     }
     page.state.store(filledSlot, std::memory_order_relaxed);

@@ -8,8 +8,6 @@
 #include "book/settings_text.h"
 #include "book_fixtures.h"
 
-#include <png.h>
-
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,32 +103,6 @@ HandRun runByHand(const std::string& folder, const std::string& book,
     return hand;
 }
 
-std::vector<uint8_t> decodePng(const std::string& file) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> rgb;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
-        ADD_FAILURE() << "libpng: " << image.message;
-        return rgb;
-    }
-    EXPECT_EQ(image.width, 3072u);
-    EXPECT_EQ(image.height, 2304u);
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << "libpng: " << image.message;
-        rgb.clear();
-    }
-    return rgb;
-}
-
-std::string decodeJpeg(const std::string& path) {
-    const CommandOutput ppm = runCommand("djpeg -pnm '" + path + "'");
-    EXPECT_TRUE(ppm.succeeded) << "djpeg failed on " << path;
-    EXPECT_EQ(ppm.text.rfind("P6\n3072 2304\n255\n", 0), 0u) << path;
-    return ppm.text;
-}
-
 // The pages of both folders are the same pictures, decoded by readers of their own.
 void expectSamePages(const std::string& made, const std::string& byHand,
                      const std::string& extension) {
@@ -144,13 +116,10 @@ void expectSamePages(const std::string& made, const std::string& byHand,
         const std::string theirs = readWholeFile(byHand + "/" + name);
         if (extension == ".bmp") {
             EXPECT_TRUE(mine == theirs); // not printed: 7 MB each
-        } else if (extension == ".png") {
-            const std::vector<uint8_t> pixels = decodePng(mine);
-            EXPECT_FALSE(pixels.empty());
-            EXPECT_TRUE(pixels == decodePng(theirs));
         } else {
-            const std::string pixels = decodeJpeg(made + "/" + name);
-            EXPECT_TRUE(pixels == decodeJpeg(byHand + "/" + name));
+            const RgbPage pixels = readPage(made + "/" + name);
+            EXPECT_FALSE(pixels.rgb.empty());
+            EXPECT_TRUE(pixels.rgb == readPage(byHand + "/" + name).rgb);
         }
     }
 }
@@ -252,7 +221,7 @@ TEST_F(BookRun, TextAndEpubToPagesInEveryFormatAsByHand) {
     lines[3] = std::to_string(hand.lineSpacing);
     EXPECT_EQ(readWholeFile("plain/veltrana.ini"), joinLines(lines));
     long inside = 0, outside = 0;
-    countInkOfDefaultTextArea(readWholeFile("plain/100_PANA/P1000001.bmp"), inside, outside);
+    countInkOfDefaultTextArea(readPage("plain/100_PANA/P1000001.bmp"), inside, outside);
     EXPECT_GT(inside, 1000);
     EXPECT_EQ(outside, 0);
 }

@@ -255,7 +255,7 @@ using BookToPages = InTempDir;
 
 TEST_F(BookToPages, EpubBecomesPagesWithInkInsideTheColumns) {
     writeWholeFile("book.epub", zipArchive(epubSampleMembers()));
-    writeWholeFile("TimesNewRoman13.mzf", uniformFont(8, 16).file());
+    writeWholeFile("TimesNewRoman13.mzf", uniformStripFont(8, 16).file());
     const ProgramResult text = runBookText(directory, {"book.epub"});
     ASSERT_EQ(text.exitCode, 0) << text.standardError;
     EXPECT_EQ(readWholeFile("text.txt"),
@@ -267,7 +267,7 @@ TEST_F(BookToPages, EpubBecomesPagesWithInkInsideTheColumns) {
     ASSERT_EQ(pages.exitCode, 0) << pages.standardError;
     EXPECT_EQ(listDirectory("100_PANA"), std::vector<std::string>{"P1000001.bmp"});
     long inside = 0, outside = 0;
-    countInkOfDefaultTextArea(readWholeFile("100_PANA/P1000001.bmp"), inside, outside);
+    countInkOfDefaultTextArea(readPage("100_PANA/P1000001.bmp"), inside, outside);
     // Every glyph but the blank is a full block of 8 x 15: 129 of them in the eleven lines.
     const long glyphs = 129;
     EXPECT_EQ(inside, glyphs * 8 * 15);

@@ -1,5 +1,6 @@
 // The converter's two options on Linux, and its progress line: shown on a terminal (a
-// pseudo-terminal here), erased at the end or before a report, and never shown elsewhere.
+// pseudo-terminal here), erased at the end (where one line says where the pages went) or
+// before a report, and never shown elsewhere.
 #include "test_support.h"
 
 #include "fileio/platform.h"
@@ -11,7 +12,7 @@ namespace {
 
 // Three pages of text in a font of 10-pixel blocks.
 void prepareThreePages() {
-    writeWholeFile("TimesNewRoman13.mzf", uniformFont(10, 16).file());
+    writeWholeFile("TimesNewRoman13.mzf", uniformStripFont(10, 16).file());
     std::string text;
     for (int i = 0; i < 3000; ++i)
         text += "line " + std::to_string(i) + " of the text\r\n";
@@ -51,7 +52,7 @@ TEST_F(ConverterCommandLine, HelpAndVersionTouchNoFile) {
     EXPECT_EQ(help.standardError, "");
     const ProgramResult version = runProgram(directory, VELTRANA_BINARY, {"ignored", "--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.standardOutput, "veltrana 1.0.0\n");
+    EXPECT_EQ(version.standardOutput, std::string("veltrana ") + VELTRANA_VERSION + "\n");
     EXPECT_EQ(listDirectory("."), std::vector<std::string>{});
     // Any other argument is ignored: the run converts as ever.
     prepareThreePages();
@@ -75,10 +76,29 @@ TEST_F(ProgressLine, ShownOnATerminalAndErasedAtTheEnd) {
     const int percent = std::stoi(run.output.substr(27, share - 27));
     EXPECT_GT(percent, 20);
     EXPECT_LT(percent, 60);
-    // Erased at the end, and nothing after it.
-    ASSERT_GE(run.output.size(), erase.size());
-    EXPECT_EQ(run.output.substr(run.output.size() - erase.size()), erase) << run.output;
+    // Erased at the end, and one line in its place (the terminal ends it with CR LF).
+    const std::string closing = erase + "3 pages in 100_PANA\r\n";
+    ASSERT_GE(run.output.size(), closing.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - closing.size()), closing) << run.output;
     EXPECT_EQ(listDirectory("100_PANA").size(), 3u);
+}
+
+// The closing line counts the pages and names the folder the run made; a run that fails leaves
+// its report and no such line.
+TEST_F(ProgressLine, TheLastLineSaysHowManyPagesWentWhere) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "the Windows program has no terminal";
+    writeWholeFile("TimesNewRoman13.mzf", uniformStripFont(10, 16).file());
+    writeWholeFile("text.txt", "one short paragraph\r\n");
+    TerminalRun run = runOnTerminal(directory);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "1 page in 100_PANA\r\n"); // no progress line was drawn to erase
+    run = runOnTerminal(directory);
+    EXPECT_EQ(run.output, "1 page in 101_PANA\r\n");
+    writeWholeFile("text.txt", std::string("\xEF\xBB\xBF") + "text\r\n");
+    run = runOnTerminal(directory);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.output.find(" in 10"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("RunError #110"), std::string::npos) << run.output;
 }
 
 // The report of a failed run erases a progress line first, so that it starts on a clean line.

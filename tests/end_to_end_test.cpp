@@ -10,7 +10,7 @@ namespace {
 
 // Every glyph a block `width` wide and 15 rows high, but the blank, which is empty.
 std::string blockFont(int width = 7) {
-    return uniformFont(width, 16).file();
+    return uniformStripFont(width, 16).file();
 }
 
 void putField(std::string& file, size_t at, uint32_t value, int size) {
@@ -24,17 +24,17 @@ struct Rectangle {
 };
 std::string expectedPage(const std::vector<Rectangle>& ink, const uint8_t background[3],
                          const uint8_t text[3]) {
-    std::string file(pageFileSize, '\0');
+    std::string file(bmpPageFileBytes, '\0');
     file[0] = 'B';
     file[1] = 'M';
-    putField(file, 2, pageFileSize, 4);
-    putField(file, 10, pixelBlockOffset, 4);
+    putField(file, 2, uint32_t(bmpPageFileBytes), 4);
+    putField(file, 10, uint32_t(bmpPixelsAt), 4);
     putField(file, 14, 40, 4);
-    putField(file, 18, pageWidth, 4);
-    putField(file, 22, pageHeight, 4);
+    putField(file, 18, uint32_t(pageWidth), 4);
+    putField(file, 22, uint32_t(pageHeight), 4);
     putField(file, 26, 1, 2);
     putField(file, 28, 8, 2);
-    putField(file, 34, pageBytes, 4);
+    putField(file, 34, uint32_t(bmpPageFileBytes - bmpPixelsAt), 4);
     for (int i = 0; i < 3; ++i) {
         file[size_t(54 + i)] = char(background[i]);
         file[size_t(58 + i)] = char(text[i]);
@@ -42,7 +42,7 @@ std::string expectedPage(const std::vector<Rectangle>& ink, const uint8_t backgr
     for (const Rectangle& r : ink)
         for (int y = r.y; y < r.y + r.height; ++y)
             for (int x = r.x; x < r.x + r.width; ++x)
-                file[pixelBlockOffset + rasterIndex(x, y)] = 1;
+                file[bmpPixelAt(x, y)] = 1;
     return file;
 }
 
@@ -102,9 +102,9 @@ TEST_F(EndToEnd, LongTextFillsNumberedPagesInOneFolder) {
               (std::vector<std::string>{"P1000001.bmp", "P1000002.bmp", "P1000003.bmp"}));
     for (const char* name : {"P1000001.bmp", "P1000002.bmp", "P1000003.bmp"}) {
         const std::string page = readWholeFile(std::string("100_PANA/") + name);
-        ASSERT_EQ(page.size(), pageFileSize) << name;
+        ASSERT_EQ(page.size(), bmpPageFileBytes) << name;
         long inside = 0, outside = 0;
-        countInkOfDefaultTextArea(page, inside, outside);
+        countInkOfDefaultTextArea(decodeBmp(page), inside, outside);
         EXPECT_GT(inside, 0) << name;
         EXPECT_EQ(outside, 0) << name;
     }
@@ -124,7 +124,7 @@ TEST_F(EndToEnd, FailuresEndTheRunBeforeAnyPage) {
         const char* report;
     } cases[] = {
         {"missing font", false, true, "", "RunError #2 at "},
-        {"missing text", true, false, "", "cannot open text file \"text.txt\": file not found"},
+        {"missing text", true, false, "", "cannot open text file \"text.txt\": file not found in "},
         {"bad setting", true, true, "15 ", "RunError #106 at "},
     };
     for (const auto& c : cases) {
@@ -139,7 +139,8 @@ TEST_F(EndToEnd, FailuresEndTheRunBeforeAnyPage) {
         }
         const RunResult result = runConverter(dir);
         SCOPED_TRACE(c.what);
-        expectReport(result, c.report);
+        const std::string report = c.report;
+        expectReport(result, report.ends_with(" in ") ? report + dir + "\r\n" : report);
         EXPECT_FALSE(pathExists(dir + "/100_PANA"));
         EXPECT_TRUE(pathExists(dir + "/veltrana.ini"));
     }
@@ -166,13 +167,31 @@ TEST_F(EndToEnd, SettingsOutsideThePageAreClippedNotFatal) {
     lines[24] = "3060"; // column 8 starts 12 pixels before the right edge...
     lines[33] = "9000"; // ...and reaches far past it
     writeWholeFile("veltrana.ini", joinLines(lines));
+    // Three words a line in columns 1 to 7, 159 lines a column; column 8 takes the rest.
     std::string text;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 4000; ++i)
         text += "word ";
     writeWholeFile("text.txt", text);
     const RunResult result = runConverter(directory);
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
-    EXPECT_FALSE(listDirectory("100_PANA").empty());
+    ASSERT_EQ(listDirectory("100_PANA"), std::vector<std::string>{"P1000001.bmp"});
+    const RgbPage page = readPage("100_PANA/P1000001.bmp");
+    ASSERT_FALSE(page.rgb.empty());
+    // Column 8's first glyph, 20 pixels wide from x = 3060, is cut at the right edge, x = 3071.
+    for (int y = 5; y < 20; ++y)
+        for (int x = 3060; x < pageWidth; ++x)
+            EXPECT_TRUE(page.dark(x, y)) << x << ", " << y;
+    // Column 1's line at y = 2300 is cut at the bottom row; the lines below it are not drawn.
+    for (int y = 2300; y < pageHeight; ++y)
+        for (int x = 5; x < 25; ++x)
+            EXPECT_TRUE(page.dark(x, y)) << x << ", " << y;
+    // Nothing that was cut comes back elsewhere: not at the left edge (the next row, for a
+    // glyph past the right edge) and not in the top rows (for rows past the bottom).
+    long stray = 0;
+    for (int y = 0; y < pageHeight; ++y)
+        for (int x = 0; x < pageWidth; ++x)
+            stray += (x < 5 || y < 5) && page.dark(x, y);
+    EXPECT_EQ(stray, 0);
 }
 
 TEST_F(EndToEnd, NoRoomForALineIsAnError) {

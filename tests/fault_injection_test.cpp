@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr size_t pageFileBytes = pageFileSize;
+constexpr size_t pageFileBytes = bmpPageFileBytes;
 
 // Every name below the folder, with the bytes of each file ("/" marks a folder).
 using Tree = std::map<std::string, std::string>;
@@ -78,7 +78,7 @@ std::string settingsFile(const char* format = nullptr) {
 
 void writeInputs(const std::string& folder, const std::string& text, bool withSettings = true,
                  const char* format = nullptr) {
-    writeWholeFile(folder + "/TimesNewRoman13.mzf", uniformFont(7, 16).file());
+    writeWholeFile(folder + "/TimesNewRoman13.mzf", uniformStripFont(7, 16).file());
     writeWholeFile(folder + "/text.txt", text);
     if (withSettings) writeWholeFile(folder + "/veltrana.ini", settingsFile(format));
 }
@@ -168,64 +168,33 @@ using FaultInjectionDeathTest = InTempDir;
 } // namespace
 
 TEST_F(FaultInjection, DiskFullWhileWritingPagesKeepsEveryEarlierPageWhole) {
-    const std::string text = threePageText();
-    const std::string reference = directory + "/reference";
-    ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
-    writeInputs(reference, text);
-    ASSERT_EQ(runConverter(reference).exitCode, 0);
-    const Tree expected = treeOf(reference + "/100_PANA");
-    ASSERT_EQ(namesOf(expected),
-              (std::vector<std::string>{"P1000001.bmp", "P1000002.bmp", "P1000003.bmp"}));
-
-    // Room for the inputs, two pages and about half of the third.
-    const size_t size = 2 * pageFileBytes + pageFileBytes / 2 + text.size() + 256 * 1024;
-    std::string why;
-    if (!mountDisk("size=" + std::to_string(size), why)) GTEST_SKIP() << why;
-    writeInputs(disk, text);
-    const Tree before = treeOf(disk);
-
-    const RunResult result = runConverter(disk);
-    expectReport(result, 112, "cannot write page file \"P1000003.bmp\": disk full");
-
-    Tree after = treeOf(disk);
-    ASSERT_EQ(namesOf(after),
-              (std::vector<std::string>{"100_PANA/", "100_PANA/P1000001.bmp",
-                                        "100_PANA/P1000002.bmp", "100_PANA/P1000003.bmp",
-                                        "TimesNewRoman13.mzf", "text.txt", "veltrana.ini"}));
-    for (const auto& input : before)
-        EXPECT_TRUE(after[input.first] == input.second) << input.first << " was changed";
-    EXPECT_TRUE(after["100_PANA/P1000001.bmp"] == expected.at("P1000001.bmp"));
-    EXPECT_TRUE(after["100_PANA/P1000002.bmp"] == expected.at("P1000002.bmp"));
-    const std::string& broken = after["100_PANA/P1000003.bmp"];
-    EXPECT_GT(broken.size(), 1078u); // the header went out, then the pixels ran out of room
-    EXPECT_LT(broken.size(), pageFileBytes);
-    EXPECT_TRUE(expected.at("P1000003.bmp").compare(0, broken.size(), broken) == 0)
-        << "the broken page is not the start of the right page";
-}
-
-TEST_F(FaultInjection, DiskFullWhileWritingPngOrJpegPagesKeepsEveryEarlierPageWhole) {
     // Each format on a disk of its own, one after the other, with room for the inputs, two
     // pages and about half of the third.
+    const struct {
+        const char* format;
+        const char* extension;
+        size_t brokenAtLeast; // a BMP page's header and palette go out before the pixels
+    } cases[] = {{"BMP", ".bmp", bmpPixelsAt}, {"PNG", ".png", 0}, {"JPEG", ".jpg", 0}};
     const std::string text = threePageText();
-    for (const char* format : {"PNG", "JPEG"}) {
-        SCOPED_TRACE(format);
-        const std::string extension = format[0] == 'P' ? ".png" : ".jpg";
-        const std::string reference = directory + "/reference-" + format;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string reference = directory + "/reference-" + c.format;
         ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
-        writeInputs(reference, text, true, format);
+        writeInputs(reference, text, true, c.format);
         ASSERT_EQ(runConverter(reference).exitCode, 0);
         const Tree expected = treeOf(reference + "/100_PANA");
-        const std::string names[] = {"P1000001" + extension, "P1000002" + extension,
-                                     "P1000003" + extension};
+        const std::string names[] = {std::string("P1000001") + c.extension,
+                                     std::string("P1000002") + c.extension,
+                                     std::string("P1000003") + c.extension};
         ASSERT_EQ(namesOf(expected), std::vector<std::string>(names, names + 3));
 
-        size_t size = onDisk(text.size()) + onDisk(settingsFile(format).size()) +
-                      onDisk(uniformFont(7, 16).file().size()) +
+        size_t size = onDisk(text.size()) + onDisk(settingsFile(c.format).size()) +
+                      onDisk(uniformStripFont(7, 16).file().size()) +
                       onDisk(expected.at(names[0]).size()) + onDisk(expected.at(names[1]).size()) +
                       expected.at(names[2]).size() / 2;
         std::string why;
         if (!mountDisk("size=" + std::to_string(onDisk(size)), why)) GTEST_SKIP() << why;
-        writeInputs(disk, text, true, format);
+        writeInputs(disk, text, true, c.format);
         const Tree before = treeOf(disk);
 
         const RunResult result = runConverter(disk);
@@ -241,7 +210,7 @@ TEST_F(FaultInjection, DiskFullWhileWritingPngOrJpegPagesKeepsEveryEarlierPageWh
         EXPECT_TRUE(after["100_PANA/" + names[0]] == expected.at(names[0]));
         EXPECT_TRUE(after["100_PANA/" + names[1]] == expected.at(names[1]));
         const std::string& broken = after["100_PANA/" + names[2]];
-        EXPECT_GT(broken.size(), 0u);
+        EXPECT_GT(broken.size(), c.brokenAtLeast);
         EXPECT_LT(broken.size(), expected.at(names[2]).size());
         EXPECT_TRUE(expected.at(names[2]).compare(0, broken.size(), broken) == 0)
             << "the broken page is not the start of the right page";
@@ -370,7 +339,9 @@ TEST_F(FaultInjection, MissingInputsOrOthersInTheirPlaceChangeNothing) {
             ASSERT_EQ(symlink(c.name, path.c_str()), 0);
         }
         const Tree before = treeOf(folder);
-        expectReport(runConverter(folder), c.code, c.detail);
+        // A missing file's line names the folder it was looked for in.
+        const std::string where = c.code == 2 ? " in " + folder : "";
+        expectReport(runConverter(folder), c.code, c.detail + where);
         EXPECT_TRUE(treeOf(folder) == before);
     }
 }
@@ -421,7 +392,8 @@ TEST_F(FaultInjection, DetailLinesPointAtWhatIsWrong) {
         if (!c.font.empty()) writeWholeFile(folder + "/TimesNewRoman13.mzf", c.font);
         writeWholeFile(folder + "/veltrana.ini", c.settings);
         const Tree before = treeOf(folder);
-        expectReport(runConverter(folder), c.code, c.detail);
+        const std::string where = c.code == 2 ? " in " + folder : "";
+        expectReport(runConverter(folder), c.code, c.detail + where);
         EXPECT_TRUE(treeOf(folder) == before);
     }
 }
@@ -439,7 +411,7 @@ TEST_F(FaultInjection, ReadOnlySettingsFileIsReadNormally) {
     ASSERT_EQ(page.size(), pageFileBytes);
     // The second line starts 20 rows below the first, not 15: the first letters of both lines
     // stand at x = 5 + 14 (the indent), with glyph rows from y = 5 and from y = 25.
-    auto inkAt = [&page](int x, int y) { return page[pixelBlockOffset + rasterIndex(x, y)] == 1; };
+    auto inkAt = [&page](int x, int y) { return page[bmpPixelAt(x, y)] == 1; };
     EXPECT_TRUE(inkAt(19, 5));
     EXPECT_TRUE(inkAt(19, 25));
     EXPECT_FALSE(inkAt(19, 20));
@@ -567,5 +539,151 @@ TEST_F(FaultInjectionDeathTest, ProcessorFaultsAreReportedWithTheirCodeAndPlace)
         EXPECT_EXIT(c.fault(), testing::ExitedWithCode(4),
                     "^Error!\r\nRunError #" + std::to_string(c.code) + " at " + c.location +
                         "\r\nprocessor fault: " + c.words + "\r\n$");
+    }
+}
+
+namespace {
+
+// In the converter's child: the fault shim (fault_shim.cpp) preloaded, asked for one failure.
+void preloadFaultShim(const char* variable, uint64_t value) {
+    setenv("LD_PRELOAD", VELTRANA_FAULT_SHIM, 1);
+    setenv(variable, std::to_string(value).c_str(), 1);
+    // A sanitizer runtime would refuse a preloaded library before it; the shim has none.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options = sanitizer != nullptr && sanitizer[0] != '\0'
+                                    ? std::string(sanitizer) + ":verify_asan_link_order=0"
+                                    : "verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+void failTextReadsAfter(uint64_t bytes) {
+    preloadFaultShim("VELTRANA_READ_FAILS_AFTER", bytes);
+}
+void startNoThread(uint64_t) {
+    preloadFaultShim("VELTRANA_NO_THREADS", 1);
+}
+void makeNoSemaphore(uint64_t) {
+    preloadFaultShim("VELTRANA_NO_SEMAPHORES", 1);
+}
+void failReallocFrom(uint64_t bytes) {
+    preloadFaultShim("VELTRANA_REALLOC_FAILS_FROM", bytes);
+}
+// One processor to run on: one encoder thread.
+void runOnOneProcessor(uint64_t) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu() < 0 ? 0 : sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
+}
+
+// Nine pages of one-line paragraphs, 1216 lines a page; the offset of each line's first byte.
+std::string ninePageText(std::vector<size_t>& lineStarts) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) {
+        lineStarts.push_back(text.size());
+        text += "line " + std::to_string(i) + " of the text\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// A read of "text.txt" that fails part-way: every page finished before the failure is on disk,
+// byte for byte the page of a run that read the whole text; the page being composed is not
+// written; the report is the read error's.
+TEST_F(FaultInjection, ReadFailurePartWayKeepsEveryFinishedPage) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "the shim works on the Linux program";
+    std::vector<size_t> lineStarts;
+    const std::string text = ninePageText(lineStarts);
+    // In the middle of a line within page 4 and within page 7: three and six pages finished.
+    const struct {
+        size_t failAfter;
+        int pagesFinished;
+    } failures[] = {{lineStarts[4300] + 7, 3}, {lineStarts[7900] + 3, 6}};
+    for (const char* format : {"BMP", "PNG", "JPEG"}) {
+        SCOPED_TRACE(format);
+        const std::string extension = format[0] == 'B'   ? ".bmp"
+                                      : format[0] == 'P' ? ".png"
+                                                         : ".jpg";
+        const std::string whole = directory + "/whole-" + format;
+        ASSERT_EQ(mkdir(whole.c_str(), 0777), 0);
+        writeInputs(whole, text, true, format);
+        ASSERT_EQ(runConverter(whole).exitCode, 0);
+        const Tree expected = treeOf(whole + "/100_PANA");
+        ASSERT_EQ(expected.size(), 9u);
+        for (const auto& failure : failures) {
+            SCOPED_TRACE("failing after byte " + std::to_string(failure.failAfter));
+            const std::string folder =
+                directory + "/" + format + "-" + std::to_string(failure.failAfter);
+            ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+            writeInputs(folder, text, true, format);
+            const RunResult result = runConverter(folder, failTextReadsAfter, failure.failAfter);
+            expectReport(result, 1117,
+                         "cannot read text file \"text.txt\": device input/output error");
+            const Tree pages = treeOf(folder + "/100_PANA");
+            std::vector<std::string> names;
+            for (int page = 1; page <= failure.pagesFinished; ++page)
+                names.push_back("P100000" + std::to_string(page) + extension);
+            EXPECT_EQ(namesOf(pages), names);
+            for (const std::string& name : names)
+                EXPECT_TRUE(pages.count(name) == 1 && pages.at(name) == expected.at(name))
+                    << name << " is missing or differs";
+        }
+    }
+}
+
+// Where the system gives no thread, or no semaphore, the run does the drawing and the encoding
+// itself; on one processor it has one encoder thread. Every page is byte for byte the page of a
+// run with all the threads it asks for.
+TEST_F(FaultInjection, FallbacksWithoutThreadsWriteTheSamePages) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "the shim works on the Linux program";
+    const struct {
+        const char* what;
+        void (*inChild)(uint64_t);
+    } fallbacks[] = {
+        {"no thread", startNoThread},
+        {"no semaphore", makeNoSemaphore},
+        {"one processor", runOnOneProcessor},
+    };
+    const std::string text = threePageText();
+    for (const char* format : {"BMP", "PNG", "JPEG"}) {
+        SCOPED_TRACE(format);
+        const std::string reference = directory + "/reference-" + format;
+        ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
+        writeInputs(reference, text, true, format);
+        ASSERT_EQ(runConverter(reference).exitCode, 0);
+        const Tree expected = treeOf(reference + "/100_PANA");
+        ASSERT_EQ(expected.size(), 3u);
+        for (const auto& fallback : fallbacks) {
+            SCOPED_TRACE(fallback.what);
+            const std::string folder = directory + "/" + format + "-" + fallback.what;
+            ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+            writeInputs(folder, text, true, format);
+            const RunResult result = runConverter(folder, fallback.inChild, 0);
+            EXPECT_EQ(result.exitCode, 0) << result.standardError;
+            EXPECT_TRUE(treeOf(folder + "/100_PANA") == expected);
+        }
+    }
+}
+
+// An encoder that finds no memory for the page it encodes ends the run with code 109; the page
+// is not written, not even in part.
+TEST_F(FaultInjection, EncoderOutOfMemoryIsCode109) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "the shim works on the Linux program";
+    const struct {
+        const char* format;
+        const char* detail;
+    } cases[] = {
+        {"PNG", "cannot compress the PNG page: out of memory"},
+        {"JPEG", "cannot encode the JPEG page: out of memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string folder = directory + "/" + c.format;
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        writeInputs(folder, threePageText(), true, c.format);
+        // A page's encoded bytes are held in memory that grows by realloc, 64 KiB and more.
+        expectReport(runConverter(folder, failReallocFrom, 64 * 1024), 109, c.detail);
+        EXPECT_EQ(listDirectory(folder + "/100_PANA"), std::vector<std::string>{});
     }
 }

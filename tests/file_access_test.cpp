@@ -177,7 +177,8 @@ TEST_F(FileAccessDeathTest, CheckIoReportsThePendingCodeAndWhatFailed) {
     openBlock("missing.mzf");
     block.role = "font file";
     EXPECT_EXIT(checkIo(), testing::ExitedWithCode(4),
-                reportPattern(2) + "cannot open test file \"missing.mzf\": file not found\r\n$");
+                reportPattern(2) + "cannot open test file \"missing.mzf\": file not found in " +
+                    directory + "\r\n$");
 }
 
 TEST_F(FileAccessDeathTest, UnboundFileIsARunErrorAtOnce) {

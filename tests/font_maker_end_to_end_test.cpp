@@ -50,7 +50,7 @@ std::string serifFontPath() {
                     "one)"
 
 void loadFont(const std::string& name) {
-    resetRecords();
+    resetRunRecords();
     settings.fontFileName = shortString(name);
     loadStripFont();
 }
@@ -199,9 +199,9 @@ TEST_F(FontMaker, MadeFontSetsTwoPagesOfTextInsideTheColumns) {
 
     for (const char* name : {"P1000001.bmp", "P1000002.bmp"}) {
         const std::string page = readWholeFile(std::string("100_PANA/") + name);
-        ASSERT_EQ(page.size(), pageFileSize) << name;
+        ASSERT_EQ(page.size(), bmpPageFileBytes) << name;
         long inside = 0, outside = 0;
-        countInkOfDefaultTextArea(page, inside, outside);
+        countInkOfDefaultTextArea(decodeBmp(page), inside, outside);
         EXPECT_GT(inside, 10000) << name;
         EXPECT_EQ(outside, 0) << name;
     }

@@ -159,7 +159,7 @@ TEST_F(MadeStripImage, LimitsOfACell) {
         c.change();
         EXPECT_EQ(checkStripLimits(), c.problem);
         if (*c.problem != '\0') continue;
-        resetRecords();
+        resetRunRecords();
         ASSERT_EQ(writeFileAtomically("font.mzf", stripImage()), "");
         loadFile("font.mzf");
         EXPECT_EQ(stripFont.fontHeight, c.fontHeight);

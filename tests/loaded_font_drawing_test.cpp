@@ -18,8 +18,8 @@ namespace {
 
 // Widths 1 to 20 and a few wide ones, so that every way of covering a row is taken, with ink
 // scattered over the rows: some rows and some glyphs stay blank, some have gaps.
-FontImage mixedFont(int height) {
-    FontImage font;
+StripFontImage mixedFont(int height) {
+    StripFontImage font;
     for (int code = 32; code <= 255; ++code)
         font.widths.push_back(code % 40 == 7 ? 50 : code % 40 == 9 ? 33 : 1 + code % 20);
     font.height = height;
@@ -31,7 +31,7 @@ FontImage mixedFont(int height) {
     return font;
 }
 
-void loadFont(const FontImage& font) {
+void loadFont(const StripFontImage& font) {
     writeWholeFile("font.mzf", font.file());
     settings.fontFileName = shortString("font.mzf");
     loadStripFont();
@@ -106,7 +106,7 @@ TEST_F(LoadedFontDrawing, DrawsEveryPixelThePlainRuleDrawsAndNoOther) {
         {51, 40, 2000},  {2, 100, 100},    {1, 100, 100}, // tall, one row, no row at all
     };
     for (const auto& c : cases) {
-        resetRecords();
+        resetRunRecords();
         loadFont(mixedFont(c.height));
         // Ink already on the page must stay: a sprinkle of it, and a line just above.
         for (uint32_t i = 0; i < pageBytes; i += 997)

@@ -4,12 +4,6 @@
 // be a valid camera file that looks like the page.
 #include "test_support.h"
 
-#include "page/page_raster.h"
-
-#include "output/bmp_page.h"
-
-#include <png.h>
-
 #include <cstdio>
 #include <map>
 #include <sys/stat.h>
@@ -23,66 +17,9 @@ bool haveTool(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A page as red, green, blue bytes, top row first.
-struct RgbPage {
-    std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + size_t(x)) * 3]; }
-};
-
-RgbPage decodeBmp(const std::string& file) {
-    RgbPage page;
-    EXPECT_EQ(file.size(), pageFileSize);
-    if (file.size() != pageFileSize) return page;
-    page.rgb.resize(size_t(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto index = uint8_t(file[pixelBlockOffset + rasterIndex(x, y)]);
-            const char* entry = &file[54 + 4 * size_t(index)]; // blue, green, red, 0
-            uint8_t* out = &page.rgb[(size_t(y) * width + size_t(x)) * 3];
-            out[0] = uint8_t(entry[2]);
-            out[1] = uint8_t(entry[1]);
-            out[2] = uint8_t(entry[0]);
-        }
-    return page;
-}
-
-RgbPage decodePng(const std::string& file) {
-    RgbPage page;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
-        ADD_FAILURE() << "libpng: " << image.message;
-        return page;
-    }
-    EXPECT_EQ(image.width, uint32_t(width));
-    EXPECT_EQ(image.height, uint32_t(height));
-    image.format = PNG_FORMAT_RGB;
-    page.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, page.rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << "libpng: " << image.message;
-        page.rgb.clear();
-    }
-    return page;
-}
-
-// djpeg's reading of a JPEG file as PPM.
-RgbPage decodeJpeg(const std::string& path, int expectedWidth = width,
-                   int expectedHeight = height) {
-    RgbPage page;
-    const CommandOutput ppm = runCommand("djpeg -pnm '" + path + "'");
-    EXPECT_TRUE(ppm.succeeded) << "djpeg failed on " << path;
-    const std::string header =
-        "P6\n" + std::to_string(expectedWidth) + " " + std::to_string(expectedHeight) + "\n255\n";
-    EXPECT_EQ(ppm.text.substr(0, header.size()), header);
-    const size_t pixels = size_t(expectedWidth) * size_t(expectedHeight) * 3;
-    if (ppm.text.size() == header.size() + pixels)
-        page.rgb.assign(ppm.text.begin() + long(header.size()), ppm.text.end());
-    return page;
-}
-
 // A font whose glyphs have thin strokes, as text has: a stem, a bar and some dots.
 std::string strokeFont() {
-    FontImage font = uniformFont(7, 16);
+    StripFontImage font = uniformStripFont(7, 16);
     font.ink = [](int code, int row, int column) {
         return code != 32 && (column == 2 || row == 4 || (row + column + code) % 5 == 0);
     };
@@ -199,7 +136,7 @@ TEST_F(PageFormats, PngPagesDecodeToTheBmpPagesPixelForPixel) {
         SCOPED_TRACE(c.what);
         const std::string base = directory + "/case" + std::to_string(n++);
         ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
-        FontImage wide = uniformFont(16, 16);
+        StripFontImage wide = uniformStripFont(16, 16);
         wide.ink = [](int, int, int) { return true; };
         const std::string font = c.wideFont ? wide.file() : strokeFont();
         const auto bmp = convert(base + "/bmp", settingsWith(c.changes, ""), c.text, font);

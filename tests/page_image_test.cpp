@@ -10,6 +10,7 @@
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,13 +25,24 @@ uint32_t field(const std::string& file, size_t at, int size) {
     return value;
 }
 
-// Writes page `number` (not the first, so that no output folder is made) and reads it back.
-std::string writeAndRead(int32_t number) {
+// The BMP layout from its rules and the page size: 14 + 40 header bytes, 256 palette entries
+// of 4 bytes, then one byte a pixel.
+constexpr uint32_t palette = 14 + 40;
+constexpr uint32_t pixelsAt = palette + 256 * 4;
+constexpr uint32_t pixelBytes = uint32_t(pageWidth) * pageHeight;
+constexpr uint32_t fileBytes = pixelsAt + pixelBytes;
+
+// Writes page `number` (not the first, so that no output folder is made) and reads back the one
+// file it made, which must be named `name`.
+std::string writeAndRead(int32_t number, const std::string& name) {
+    std::vector<std::string> before = listDirectory(".");
+    before.push_back(name);
+    std::sort(before.begin(), before.end());
+    before.erase(std::unique(before.begin(), before.end()), before.end());
     flowState.pageNumber = number;
     writePage(flowState.pageNumber);
-    ShortString name;
-    composePageFileName(number, name);
-    return readWholeFile(toStdString(name));
+    EXPECT_EQ(listDirectory("."), before);
+    return readWholeFile(name);
 }
 
 } // namespace
@@ -70,24 +82,24 @@ TEST_F(PageImage, HeaderAndPaletteAreExact) {
     const uint8_t text[3] = {200, 100, 50};
     std::copy(background, background + 3, settings.backgroundColour);
     std::copy(text, text + 3, settings.textColour);
-    const std::string file = writeAndRead(2);
-    ASSERT_EQ(file.size(), pageFileSize);
+    const std::string file = writeAndRead(2, "P1000002.bmp");
+    ASSERT_EQ(file.size(), fileBytes);
     EXPECT_EQ(file.substr(0, 2), "BM");
     const struct {
         size_t at;
         int size;
         uint32_t value;
     } fields[] = {
-        {2, 4, pageFileSize},
+        {2, 4, fileBytes},
         {6, 4, 0},
-        {10, 4, pixelBlockOffset},
+        {10, 4, pixelsAt},
         {14, 4, 40},
-        {18, 4, pageWidth},
-        {22, 4, pageHeight},
+        {18, 4, uint32_t(pageWidth)},
+        {22, 4, uint32_t(pageHeight)},
         {26, 2, 1},
         {28, 2, 8},
         {30, 4, 0},
-        {34, 4, pageBytes},
+        {34, 4, pixelBytes},
         {38, 4, 0},
         {42, 4, 0},
         {46, 4, 0},
@@ -97,34 +109,38 @@ TEST_F(PageImage, HeaderAndPaletteAreExact) {
     };
     for (const auto& f : fields)
         EXPECT_EQ(field(file, f.at, f.size), f.value) << "at " << f.at;
-    EXPECT_EQ(file.substr(62, pixelBlockOffset - 62), std::string(pixelBlockOffset - 62, '\0'));
+    EXPECT_EQ(file.substr(palette + 8, pixelsAt - palette - 8),
+              std::string(pixelsAt - palette - 8, '\0'));
 }
 
 TEST_F(PageImage, UnwrittenBytesAreZeroOverALongerOldFile) {
     useDefaultSettings();
     writeWholeFile("P1000003.bmp", std::string(8000000, '\xFF'));
-    const std::string file = writeAndRead(3);
-    ASSERT_EQ(file.size(), pageFileSize);
+    const std::string file = writeAndRead(3, "P1000003.bmp");
+    ASSERT_EQ(file.size(), fileBytes);
     EXPECT_EQ(file.substr(6, 4), std::string(4, '\0'));
-    EXPECT_EQ(file.substr(62, pixelBlockOffset - 62), std::string(pixelBlockOffset - 62, '\0'));
-    EXPECT_EQ(file.find('\xFF', pixelBlockOffset), std::string::npos);
+    EXPECT_EQ(file.substr(palette + 8, pixelsAt - palette - 8),
+              std::string(pixelsAt - palette - 8, '\0'));
+    EXPECT_EQ(file.find('\xFF', pixelsAt), std::string::npos);
 }
 
 TEST_F(PageImage, PixelBlockIsTheRasterBottomRowFirst) {
     useDefaultSettings();
-    pageRaster.pixels[rasterIndex(0, 0)] = 1;                          // top-left
-    pageRaster.pixels[rasterIndex(0, pageHeight - 1)] = 1;             // bottom-left
-    pageRaster.pixels[rasterIndex(pageWidth - 1, pageHeight - 1)] = 1; // bottom-right
+    const int right = pageWidth - 1;
+    const int bottom = pageHeight - 1;
+    pageRaster.pixels[rasterIndex(0, 0)] = 1;          // top-left
+    pageRaster.pixels[rasterIndex(0, bottom)] = 1;     // bottom-left
+    pageRaster.pixels[rasterIndex(right, bottom)] = 1; // bottom-right
     pageRaster.pixels[rasterIndex(100, 200)] = 1;
-    EXPECT_EQ(rasterIndex(0, 0), 7074816u);
-    EXPECT_EQ(rasterIndex(pageWidth - 1, pageHeight - 1), uint32_t(pageWidth - 1));
-    const std::string file = writeAndRead(5);
-    const std::string pixels = file.substr(pixelBlockOffset);
-    ASSERT_EQ(pixels.size(), pageBytes);
+    EXPECT_EQ(rasterIndex(0, 0), uint32_t(bottom) * pageWidth);
+    EXPECT_EQ(rasterIndex(right, bottom), uint32_t(right));
+    const std::string file = writeAndRead(5, "P1000005.bmp");
+    const std::string pixels = file.substr(pixelsAt);
+    ASSERT_EQ(pixels.size(), pixelBytes);
     EXPECT_EQ(pixels[0], 1);
-    EXPECT_EQ(pixels[pageWidth - 1], 1);
+    EXPECT_EQ(pixels[size_t(right)], 1);
     EXPECT_EQ(pixels[pixels.size() - pageWidth], 1); // the top row is the file's last row
-    EXPECT_EQ(pixels[rasterIndex(100, 200)], 1);
+    EXPECT_EQ(pixels[size_t(bottom - 200) * pageWidth + 100], 1);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 1), 4);
 }
 
@@ -132,7 +148,7 @@ TEST_F(PageImage, FirstPageGoesIntoANewOutputFolder) {
     useDefaultSettings();
     flowState.pageNumber = 1;
     writePage(flowState.pageNumber);
-    EXPECT_EQ(readWholeFile(directory + "/100_PANA/P1000001.bmp").size(), pageFileSize);
+    EXPECT_EQ(readWholeFile(directory + "/100_PANA/P1000001.bmp").size(), fileBytes);
     flowState.pageNumber = 2;
     writePage(flowState.pageNumber); // later pages go into the folder the first one entered
     EXPECT_TRUE(pathExists(directory + "/100_PANA/P1000002.bmp"));

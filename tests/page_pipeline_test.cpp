@@ -17,8 +17,8 @@
 namespace {
 
 // Glyphs with a little structure, so that pages differ from row to row and from glyph to glyph.
-FontImage patternFont() {
-    FontImage font;
+StripFontImage patternFont() {
+    StripFontImage font;
     font.widths.assign(223, 6);
     font.height = 12;
     font.ink = [](int code, int row, int column) { return (code * 7 + row * 3 + column) % 5 < 2; };
@@ -51,7 +51,7 @@ std::vector<std::string> convertIn(const std::string& folder, const std::string&
     writeWholeFile("veltrana.ini", joinLines(lines));
     writeWholeFile("font.mzf", patternFont().file());
     writeWholeFile("text.txt", numberedLines(700));
-    resetRecords();
+    resetRunRecords();
     choosePageThreads(threads.encoders, threads.drawing);
     readSettings();
     loadStripFont();
@@ -134,7 +134,7 @@ TEST_F(PagePipelineDeathTest, ARunErrorFirstWritesEveryFinishedPageThenReportsIt
         const std::string base = directory + "/" + format;
         ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
         ASSERT_EQ(chdir(base.c_str()), 0);
-        resetRecords();
+        resetRunRecords();
         readyFontAndSettings(format);
         // The pages as they come out one at a time, without the pipeline's threads.
         ASSERT_EQ(mkdir("alone", 0777), 0);

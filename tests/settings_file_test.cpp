@@ -87,7 +87,7 @@ TEST_F(SettingsFile, MissingFileIsWrittenWithTheDefaultsAndReadBack) {
         EXPECT_EQ(settings.columnLeft[i], left[i]);
         EXPECT_EQ(settings.columnRight[i], right[i]);
     }
-    resetRecords();
+    resetRunRecords();
     readSettings(); // the next run reads the same file
     EXPECT_EQ(readWholeFile("veltrana.ini"), written);
     EXPECT_EQ(settings.columnRight[7], 3062);
@@ -113,7 +113,7 @@ TEST_F(SettingsFile, ValuesAreStoredInTheirLowBits) {
         {34, "1", 1, &settings.columnRight[7], false},
     };
     for (const auto& c : cases) {
-        resetRecords();
+        resetRunRecords();
         writeSettingsWith(c.line, c.text);
         readSettings();
         const int stored = c.isByte ? *static_cast<const uint8_t*>(c.field)
@@ -133,7 +133,7 @@ TEST_F(SettingsFile, FontNameIsTakenAsItStands) {
         {longName, longName.substr(0, 255)}, // the rest of the line is skipped
     };
     for (const auto& c : cases) {
-        resetRecords();
+        resetRunRecords();
         writeSettingsWith(2, c.line);
         readSettings();
         EXPECT_EQ(toStdString(settings.fontFileName), c.name);
@@ -153,7 +153,7 @@ TEST_F(SettingsFile, LineEndsAndLabelsDoNotMatter) {
         {joinLines(lines) + "line 35\r\nline 36\r\n"},             // lines after 34
     };
     for (const auto& c : cases) {
-        resetRecords();
+        resetRunRecords();
         writeWholeFile("veltrana.ini", c.contents);
         readSettings();
         EXPECT_EQ(settings.lineSpacing, 20);
@@ -253,7 +253,7 @@ TEST_F(SettingsFile, PageFormatAndColumnsComeFromLines36And38) {
         {"\xE7\xE0\xEC\xE5\xF2\xEA\xE8 BMP", "", PageFormat::bmp, defaultJpegQuality, 8},
     };
     for (const auto& c : cases) {
-        resetRecords();
+        resetRunRecords();
         writeSettingsWithOptional(c.format, c.columns);
         readSettings();
         SCOPED_TRACE(std::string("line 36 \"") + c.format + "\", line 38 \"" + c.columns + "\"");
@@ -262,7 +262,7 @@ TEST_F(SettingsFile, PageFormatAndColumnsComeFromLines36And38) {
         EXPECT_EQ(settings.columnsPerPage, c.columnsPerPage);
     }
     // Without lines 35 to 38, or with only line 38 set, the rest stays as without them.
-    resetRecords();
+    resetRunRecords();
     writeWholeFile("veltrana.ini", joinLines(defaultSettingsLines()));
     readSettings();
     EXPECT_EQ(settings.pageFormat, PageFormat::bmp);

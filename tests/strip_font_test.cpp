@@ -58,7 +58,7 @@ int sumOfWidths() {
 
 TEST_F(StripFontLoading, WorkedExampleLoadsWithAndWithoutTheLastPadding) {
     for (size_t cut : {0, 1}) {
-        resetRecords();
+        resetRunRecords();
         load(rawFont(7, 3, exampleRows.substr(0, exampleRows.size() - cut)));
         EXPECT_EQ(stripFont.fontHeight, 3);
         EXPECT_EQ(stripFont.advanceWidth[32], 3);
@@ -84,8 +84,8 @@ TEST_F(StripFontLoading, RowPaddingFollowsTheImageWidth) {
     // One cell as wide as the image, inked in its last column in the top row only: a wrong
     // padding would shift that ink or read it from the wrong row.
     for (int width : {4, 5, 6, 7, 8}) {
-        resetRecords();
-        FontImage font;
+        resetRunRecords();
+        StripFontImage font;
         font.widths = {width};
         font.height = 4;
         font.ink = [width](int, int row, int column) { return row == 1 && column == width; };
@@ -108,7 +108,7 @@ TEST_F(StripFontLoading, MarkerRowGivesTheWidths) {
         {std::string("\xFF\xFF\xFF\xFF", 4), {}},        // no marker at all
     };
     for (const auto& c : cases) {
-        resetRecords();
+        resetRunRecords();
         load(rawFont(4, 1, c.markerRow));
         for (int code = 0; code < 256; ++code) {
             const int expected =
@@ -126,7 +126,7 @@ TEST_F(StripFontLoading, InkIsEverythingButWhite) {
 }
 
 TEST_F(StripFontLoading, CodeTwoFiftyFiveHasACellWhenThereIsA224thMarker) {
-    FontImage font = uniformFont(2, 4);
+    StripFontImage font = uniformStripFont(2, 4);
     font.widths.push_back(3); // code 255
     font.ink = [](int code, int row, int column) { return code == 255 && row == 2 && column == 3; };
     load(font.file());
@@ -138,7 +138,7 @@ TEST_F(StripFontLoading, CodeTwoFiftyFiveHasACellWhenThereIsA224thMarker) {
 }
 
 TEST_F(StripFontLoading, MarkersAfterThe224thAreIgnored) {
-    FontImage font = uniformFont(1, 1);
+    StripFontImage font = uniformStripFont(1, 1);
     font.widths.resize(230, 1);
     load(font.file());
     EXPECT_EQ(stripFont.advanceWidth[255], 1);
@@ -151,13 +151,13 @@ TEST_F(StripFontLoading, DegenerateSizesReadOnlyWhatTheyMust) {
     EXPECT_EQ(stripFont.advanceWidth[33], 2);
     EXPECT_EQ(cellRow(32, 1, 2), "00");
     // Height 0 or below (a top-down image): the first stored row still is the marker row.
-    resetRecords();
+    resetRunRecords();
     load(rawFont(4, -3, std::string("\x00\xFF\xFF\x00", 4)));
     EXPECT_EQ(stripFont.fontHeight, -3);
     EXPECT_EQ(stripFont.advanceWidth[33], 3);
     // Width 0 or below: no pixel at all is read.
     for (int32_t width : {0, -5}) {
-        resetRecords();
+        resetRunRecords();
         load(rawFont(width, 3, ""));
         EXPECT_EQ(sumOfWidths(), 0);
     }
@@ -182,14 +182,14 @@ TEST_F(StripFontLoading, ReadOnlyFontLoads) {
 }
 
 TEST_F(StripFontLoadingDeathTest, BadFontsEndTheRun) {
-    FontImage tooWide;
+    StripFontImage tooWide;
     tooWide.widths = {3, 51};
-    FontImage wraps; // wider than a byte can count
+    StripFontImage wraps; // wider than a byte can count
     wraps.widths = {300};
-    FontImage widest;
+    StripFontImage widest;
     widest.widths = {50};
     widest.height = 51;
-    FontImage tooHigh = widest;
+    StripFontImage tooHigh = widest;
     tooHigh.height = 52;
     const struct {
         std::string file;

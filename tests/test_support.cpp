@@ -17,6 +17,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <iconv.h>
+#include <png.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,15 +51,6 @@ std::string toStdString(const ShortString& text) {
     return std::string(reinterpret_cast<const char*>(text.bytes), text.length);
 }
 
-void resetRecords() {
-    pendingIoError = 0;
-    settings = Settings{};
-    flowState = FlowState{};
-    std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
-    std::memset(&stripFont, 0, sizeof stripFont);
-    sharedBlockFile = BlockFile{};
-}
-
 void useDefaultSettings() {
     static const uint16_t left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
     static const uint16_t right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
@@ -89,67 +81,12 @@ void InTempDir::SetUp() {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory = pattern;
     ASSERT_EQ(chdir(directory.c_str()), 0);
-    resetRecords();
+    resetRunRecords();
 }
 
 void InTempDir::TearDown() {
     ASSERT_EQ(chdir(previous.c_str()), 0);
     nftw(directory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-int FontImage::imageWidth() const {
-    int total = trailingPixels;
-    for (int w : widths)
-        total += w;
-    return total;
-}
-
-static void putLittleEndian(std::string& out, size_t at, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        out[at + i] = char(value >> (8 * i));
-}
-
-std::string FontImage::file() const {
-    const int width = imageWidth();
-    const int stride = (width + 3) / 4 * 4;
-    std::string out(1078, '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    putLittleEndian(out, 10, 1078, 4);
-    putLittleEndian(out, 14, 40, 4);
-    putLittleEndian(out, 18, uint32_t(width), 4);
-    putLittleEndian(out, 22, uint32_t(height), 4);
-    putLittleEndian(out, 26, 1, 2);
-    putLittleEndian(out, 28, 8, 2);
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c)
-            out[size_t(54 + 4 * i + c)] = char(i);
-    for (int stored = 0; stored < height; ++stored) {
-        std::string row(size_t(stride), '\0');
-        int x = 0;
-        for (size_t cell = 0; cell < widths.size(); ++cell) {
-            const int code = 32 + int(cell);
-            for (int column = 1; column <= widths[cell]; ++column, ++x) {
-                if (stored == 0)
-                    row[size_t(x)] = column == widths[cell] ? 0 : char(255);
-                else
-                    row[size_t(x)] = ink(code, height - stored, column) ? 0 : char(255);
-            }
-        }
-        for (int t = 0; t < trailingPixels; ++t, ++x)
-            row[size_t(x)] = char(255);
-        out += row;
-    }
-    putLittleEndian(out, 2, uint32_t(out.size()), 4);
-    return out;
-}
-
-FontImage uniformFont(int width, int height) {
-    FontImage font;
-    font.widths.assign(223, width);
-    font.height = height;
-    font.ink = [](int code, int, int) { return code != 32; };
-    return font;
 }
 
 // The default file's lines are kept in UTF-8 beside the tests and converted here, so the
@@ -260,20 +197,102 @@ ProgramResult runProgram(const std::string& directory, const char* binary,
     return result;
 }
 
-void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside) {
+static uint32_t fieldOf(const std::string& file, size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | uint8_t(file[at + size_t(i)]);
+    return value;
+}
+
+RgbPage decodeBmp(const std::string& file) {
+    RgbPage page;
+    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') {
+        ADD_FAILURE() << "not a BMP file";
+        return page;
+    }
+    const uint32_t offset = fieldOf(file, 10, 4);
+    EXPECT_EQ(fieldOf(file, 18, 4), uint32_t(page.width));
+    EXPECT_EQ(fieldOf(file, 22, 4), uint32_t(page.height));
+    EXPECT_EQ(fieldOf(file, 28, 2), 8u);
+    EXPECT_EQ(fieldOf(file, 30, 4), 0u); // no compression
+    const size_t stride = (size_t(page.width) + 3) / 4 * 4;
+    if (fieldOf(file, 18, 4) != uint32_t(page.width) ||
+        fieldOf(file, 22, 4) != uint32_t(page.height) || fieldOf(file, 28, 2) != 8 ||
+        file.size() < offset + stride * size_t(page.height) || offset < 54 + 4 * 256)
+        return page;
+    page.rgb.resize(size_t(page.width) * size_t(page.height) * 3);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const auto index =
+                uint8_t(file[offset + size_t(page.height - 1 - y) * stride + size_t(x)]);
+            const char* entry = &file[54 + 4 * size_t(index)]; // blue, green, red, 0
+            uint8_t* out = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
+            out[0] = uint8_t(entry[2]);
+            out[1] = uint8_t(entry[1]);
+            out[2] = uint8_t(entry[0]);
+        }
+    return page;
+}
+
+RgbPage decodePng(const std::string& file) {
+    RgbPage page;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
+        ADD_FAILURE() << "libpng: " << image.message;
+        return page;
+    }
+    EXPECT_EQ(image.width, uint32_t(page.width));
+    EXPECT_EQ(image.height, uint32_t(page.height));
+    if (image.width != uint32_t(page.width) || image.height != uint32_t(page.height)) {
+        png_image_free(&image);
+        return page;
+    }
+    image.format = PNG_FORMAT_RGB;
+    page.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, page.rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << "libpng: " << image.message;
+        page.rgb.clear();
+    }
+    return page;
+}
+
+// djpeg's reading of a JPEG file as PPM.
+RgbPage decodeJpeg(const std::string& path, int width, int height) {
+    RgbPage page;
+    page.width = width;
+    page.height = height;
+    const CommandOutput ppm = runCommand("djpeg -pnm '" + path + "'");
+    EXPECT_TRUE(ppm.succeeded) << "djpeg failed on " << path;
+    const std::string header =
+        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    EXPECT_EQ(ppm.text.substr(0, header.size()), header);
+    const size_t pixels = size_t(width) * size_t(height) * 3;
+    if (ppm.text.size() == header.size() + pixels)
+        page.rgb.assign(ppm.text.begin() + long(header.size()), ppm.text.end());
+    return page;
+}
+
+RgbPage readPage(const std::string& path) {
+    const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    if (extension == ".png") return decodePng(readWholeFile(path));
+    if (extension == ".jpg") return decodeJpeg(path);
+    return decodeBmp(readWholeFile(path));
+}
+
+void countInkOfDefaultTextArea(const RgbPage& page, long& inside, long& outside) {
     static const int left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
     static const int right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
-    bool inColumn[pageWidth] = {};
+    std::vector<bool> inColumn(size_t(page.width), false);
     for (int c = 0; c < 8; ++c)
         for (int x = left[c]; x <= right[c]; ++x)
-            inColumn[x] = true;
+            inColumn[size_t(x)] = true;
     inside = outside = 0;
-    for (size_t i = pixelBlockOffset; i < page.size(); ++i) {
-        if (page[i] != 1) continue;
-        const size_t x = (i - pixelBlockOffset) % pageWidth;
-        const size_t y = pageHeight - 1 - (i - pixelBlockOffset) / pageWidth;
-        (inColumn[x] && y >= 5 && y <= 2294 ? inside : outside) += 1;
-    }
+    if (page.rgb.empty()) return;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.dark(x, y))
+                (inColumn[size_t(x)] && y >= 5 && y <= 2294 ? inside : outside) += 1;
 }
 
 std::vector<std::string> listDirectory(const std::string& path) {

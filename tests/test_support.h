@@ -1,8 +1,11 @@
 // Shared fixtures for the tests: a fresh temporary directory as the current directory, clean
-// global records, small strip fonts built in memory, and running the real binary.
+// global records, small strip fonts (font/strip_font_file.h), and running the real binary.
 #pragma once
 
+#include "app/run_sequence.h"
 #include "fileio/short_string.h"
+#include "font/strip_font_file.h"
+#include "page/page_raster.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +21,6 @@ bool pathExists(const std::string& path);
 ShortString shortString(const std::string& text);
 std::string toStdString(const ShortString& text);
 
-// Every global record back to zero, as at process start.
-void resetRecords();
 // The settings a freshly written settings file holds.
 void useDefaultSettings();
 
@@ -33,23 +34,6 @@ class InTempDir : public ::testing::Test {
   private:
     std::string previous;
 };
-
-// A strip-font image: cells of the given widths side by side, `height` rows with the marker row.
-// ink(code, row, column) gives the glyph pixels, rows and columns counted from 1.
-struct FontImage {
-    std::vector<int> widths; // for codes 32, 33, ...
-    int height = 3;
-    std::function<bool(int code, int row, int column)> ink = [](int, int, int) { return false; };
-    int trailingPixels = 0; // marker-row pixels after the last marker (a broken strip)
-
-    int imageWidth() const;
-    // The file: BMP headers with pixel data at offset 1078, rows bottom first, padded.
-    std::string file() const;
-};
-
-// Every glyph of codes 32 to 254 `width` pixels wide, `height` rows with the marker row, and
-// every glyph pixel of codes 33 and up inked; the blank stays empty.
-FontImage uniformFont(int width, int height);
 
 // The default settings file contents, for tests that start from them and change lines.
 std::vector<std::string> defaultSettingsLines();
@@ -99,9 +83,41 @@ struct CommandOutput {
 };
 CommandOutput runCommand(const std::string& command);
 
-// Counts the ink pixels of a page file inside and outside the text area of the default
-// settings: the eight columns' x ranges, y from 5 to 2294.
-void countInkOfDefaultTextArea(const std::string& page, long& inside, long& outside);
+// A BMP page file's layout, by the rules of the format for the converter's page size: 14 + 40
+// header bytes and 256 palette entries of 4 bytes, then one byte a pixel, bottom row first.
+constexpr size_t bmpPixelsAt = 14 + 40 + 256 * 4;
+constexpr size_t bmpPageFileBytes = bmpPixelsAt + size_t(pageWidth) * size_t(pageHeight);
+// The byte of pixel (x, y), origin top-left, in a BMP page file.
+constexpr size_t bmpPixelAt(int x, int y) {
+    return bmpPixelsAt + size_t(pageHeight - 1 - y) * size_t(pageWidth) + size_t(x);
+}
+
+// The tests' one page reader, independent of the converter's writers: a page as red, green and
+// blue bytes, top row first. A BMP page is read here from its own header fields (8 bits a
+// pixel, rows bottom first), a PNG page by libpng, a JPEG page by djpeg. A page that cannot be
+// read, or whose size is not `width` x `height`, is a test failure and gives no pixels.
+struct RgbPage {
+    int width = pageWidth;
+    int height = pageHeight;
+    std::vector<uint8_t> rgb; // empty when the page could not be read
+    const uint8_t* at(int x, int y) const {
+        return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    }
+    // Darker than mid-grey: ink, for pages of dark text on a light background.
+    bool dark(int x, int y) const {
+        const uint8_t* pixel = at(x, y);
+        return pixel[0] + pixel[1] + pixel[2] < 3 * 128;
+    }
+};
+RgbPage decodeBmp(const std::string& file);
+RgbPage decodePng(const std::string& file);
+RgbPage decodeJpeg(const std::string& path, int width = pageWidth, int height = pageHeight);
+// The page file at `path`, by its extension.
+RgbPage readPage(const std::string& path);
+
+// Counts the dark pixels of a page inside and outside the text area of the default settings:
+// the eight columns' x ranges, y from 5 to 2294.
+void countInkOfDefaultTextArea(const RgbPage& page, long& inside, long& outside);
 
 // The names of the entries of a directory, sorted.
 std::vector<std::string> listDirectory(const std::string& path);

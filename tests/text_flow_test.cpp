@@ -73,6 +73,16 @@ std::vector<std::string> columnLines(int column) {
     return lines;
 }
 
+// Puts the ink of a written page file into the raster, where the lines are read from.
+bool showPageFile(const std::string& path) {
+    const RgbPage page = readPage(path);
+    if (page.rgb.empty()) return false;
+    for (int y = 0; y < pageHeight; ++y)
+        for (int x = 0; x < pageWidth; ++x)
+            pageRaster.pixels[rasterIndex(x, y)] = page.dark(x, y);
+    return true;
+}
+
 void flow(const std::string& text) {
     writeWholeFile("text.txt", text);
     startFlowState();
@@ -106,7 +116,7 @@ TEST_F(TextFlow, LinesBreakAfterTheLastBlankAndParagraphsIndent) {
         {-5, "ab", {"  ", "a", "b"}},
     };
     for (const auto& c : cases) {
-        resetRecords();
+        resetRunRecords();
         useCodeFont(10);
         useOneColumn(c.width);
         if (c.width <= 0)
@@ -147,9 +157,7 @@ TEST_F(TextFlow, ColumnsFillInTurnAndPagesFollow) {
     EXPECT_EQ(flowState.pageNumber, 2);
     EXPECT_EQ(flowState.column, 1);
     EXPECT_EQ(columnLines(1), (std::vector<std::string>{"  i", "  "})); // the final CR's indent
-    const std::string page1 = readWholeFile(directory + "/100_PANA/P1000001.bmp");
-    ASSERT_EQ(page1.size(), pageFileSize);
-    std::memcpy(pageRaster.pixels, page1.data() + pixelBlockOffset, pageBytes);
+    ASSERT_TRUE(showPageFile(directory + "/100_PANA/P1000001.bmp"));
     for (int c = 1; c <= 8; ++c)
         EXPECT_EQ(columnLines(c), std::vector<std::string>{std::string("  ") + char('a' + c - 1)})
             << c;
@@ -163,9 +171,7 @@ TEST_F(TextFlow, LastByteThatDoesNotFitGoesToANewPage) {
     flow("abcdefghijklmnopqrstuv");
     EXPECT_EQ(flowState.pageNumber, 2);
     EXPECT_EQ(columnLines(1), std::vector<std::string>{"v"});
-    const std::string page1 = readWholeFile(directory + "/100_PANA/P1000001.bmp");
-    ASSERT_EQ(page1.size(), pageFileSize);
-    std::memcpy(pageRaster.pixels, page1.data() + pixelBlockOffset, pageBytes);
+    ASSERT_TRUE(showPageFile(directory + "/100_PANA/P1000001.bmp"));
     EXPECT_EQ(columnLines(1), std::vector<std::string>{"  "});
     EXPECT_EQ(columnLines(8), std::vector<std::string>{"stu"});
 }
@@ -178,13 +184,26 @@ TEST_F(TextFlow, ZeroLineSpacingDrawsEveryLineOverTheFirst) {
     EXPECT_EQ(flowState.pageNumber, 1);
     EXPECT_EQ(flowState.column, 1);
     EXPECT_EQ(flowState.penY, 0);
+    // Every line lies on the first: the glyphs at x = 0 add up to the codes of the lines that
+    // begin with the indent, with "a" and with "b" (0x20 | 0x61 | 0x62), and nothing is drawn
+    // below the first line's rows.
+    int code = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        code |= inked(0, bit) << bit;
+    EXPECT_EQ(code, 0x20 | 0x61 | 0x62);
+    EXPECT_TRUE(inked(0, 8));
+    long below = 0;
+    for (int32_t y = glyphRows; y < pageHeight; ++y)
+        for (int32_t x = 0; x < pageWidth; ++x)
+            below += inked(x, y);
+    EXPECT_EQ(below, 0);
 }
 
 TEST_F(TextFlow, DefaultColumnHoldsOneHundredFiftyTwoLines) {
     // A 16-pixel font: penY runs 5, 20, ... 2270; 2285 fails. A text of exactly one page of
     // one-line paragraphs ends without a page change; one line more makes a second page.
     for (int extra : {0, 1}) {
-        resetRecords();
+        resetRunRecords();
         useCodeFont(10);
         stripFont.fontHeight = 16;
         useDefaultSettings();
@@ -208,7 +227,7 @@ TEST_F(TextFlow, FontOfTheLowestHeightFlowsWithoutInk) {
     EXPECT_EQ(flowState.penY, 40);
     EXPECT_EQ(flowState.pageNumber, 1);
     // So many lines that the pen would pass the largest y: it stops there instead.
-    resetRecords();
+    resetRunRecords();
     useCodeFont(10);
     stripFont.fontHeight = INT32_MIN;
     useOneColumn(110);
@@ -239,7 +258,7 @@ TEST_F(TextFlowDeathTest, NoRoomForALineEndsTheRun) {
 TEST_F(TextFlow, ColumnsPerPageLimitsTheColumnsFilledBeforeThePageTurns) {
     for (int columns : {1, 4, 8}) {
         SCOPED_TRACE(std::to_string(columns) + " columns a page");
-        resetRecords();
+        resetRunRecords();
         useCodeFont(10);
         useOneColumn(110, 9); // one line a column
         for (int c = 1; c < 8; ++c)
@@ -258,10 +277,7 @@ TEST_F(TextFlow, ColumnsPerPageLimitsTheColumnsFilledBeforeThePageTurns) {
                   (std::vector<std::string>{std::string("  ") + char('a' + 2 * columns),
                                             "  "})); // and the final CR's indent;
         for (int page = 1; page <= 2; ++page) {
-            const std::string file =
-                readWholeFile(folder + "/100_PANA/P100000" + std::to_string(page) + ".bmp");
-            ASSERT_EQ(file.size(), pageFileSize);
-            std::memcpy(pageRaster.pixels, file.data() + pixelBlockOffset, pageBytes);
+            ASSERT_TRUE(showPageFile(folder + "/100_PANA/P100000" + std::to_string(page) + ".bmp"));
             for (int c = 1; c <= 8; ++c) {
                 const std::vector<std::string> expected =
                     c <= columns

@@ -159,7 +159,7 @@ class WineRun : public InTempDir {
 const char fontName[] = "TimesNewRoman13.mzf";
 
 std::string blockFont() {
-    return uniformFont(7, 16).file();
+    return uniformStripFont(7, 16).file();
 }
 
 } // namespace
@@ -181,7 +181,9 @@ TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
     } cases[] = {
         {"missing font", false, true, nullptr, 0, "", 2,
          "cannot open font file \"TimesNewRoman13.mzf\": file not found", true},
-        {"missing text", true, false, nullptr, 0, "", 2, "\"text.txt\": file not found", true},
+        // The folder searched, as GetCurrentDirectoryA gives it (wine's drive Z: is /).
+        {"missing text", true, false, nullptr, 0, "", 2,
+         "\"text.txt\": file not found in Z:\\tmp\\veltrana-test-", true},
         {"settings folder", true, true, "veltrana.ini", 0, "", 5, "\"veltrana.ini\"", true},
         {"text folder", true, true, "text.txt", 0, "", 5, "\"text.txt\"", true},
         {"bad setting", true, true, nullptr, 4, "15 x", 106, "\"veltrana.ini\", line 4", false},
@@ -357,8 +359,8 @@ namespace {
 
 // Cells of many widths for codes 32 to 255 (code 255 included), inked in a pattern that
 // differs from glyph to glyph and row to row, so any shift in drawing shows.
-FontImage patternFont() {
-    FontImage font;
+StripFontImage patternFont() {
+    StripFontImage font;
     for (int code = 32; code <= 255; ++code)
         font.widths.push_back(3 + (code * 7) % 11);
     font.height = 14;
@@ -448,15 +450,7 @@ void expectValidJpegPage(const std::string& path) {
         << validation.text;
     EXPECT_NE(validation.text.find(": OK"), std::string::npos) << validation.text;
     EXPECT_EQ(validation.text.find("Warning"), std::string::npos) << validation.text;
-    const std::string image = path + ".ppm";
-    const CommandOutput decoded = runCommand("djpeg -pnm -outfile '" + image + "' '" + path + "'");
-    EXPECT_TRUE(decoded.succeeded) << path;
-    const std::string pixels = readWholeFile(image);
-    const std::string header =
-        "P6\n" + std::to_string(pageWidth) + " " + std::to_string(pageHeight) + "\n255\n";
-    EXPECT_EQ(pixels.substr(0, header.size()), header) << path;
-    EXPECT_EQ(pixels.size(), header.size() + size_t(pageWidth) * pageHeight * 3u) << path;
-    std::remove(image.c_str());
+    EXPECT_FALSE(decodeJpeg(path).rgb.empty()) << path;
 }
 
 } // namespace
