@@ -2,6 +2,8 @@
 #include "book_text/book_kind.h"
 #include "book_text/code_page_output.h"
 #include "book_text/command_line.h"
+#include "common/console_program.h"
+#include "common/file_names.h"
 #include "font_maker/atomic_write.h"
 #include "font_maker/code_page.h"
 
@@ -23,7 +25,7 @@ constexpr size_t maxBookFileBytes = size_t(256) << 20;
 
 // The whole file; false with `problem` set when it cannot be read.
 bool readWholeBook(const std::string& path, std::string& bytes, std::string& problem) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = openFile(path, "rb");
     if (file == nullptr) {
         problem = std::string("cannot read it: ") + std::strerror(errno);
         return false;
@@ -72,9 +74,7 @@ int convert(const TextOptions& options) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int writeText(int argc, char** argv) {
     TextOptions options;
     std::string problem;
     int status = 0;
@@ -93,4 +93,11 @@ int main(int argc, char** argv) {
     }
     xmlCleanupParser();
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ConsoleProgram program(argc, argv);
+    return program.finish(writeText(program.argc(), program.argv()));
 }

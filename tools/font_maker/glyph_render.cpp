@@ -1,5 +1,6 @@
 #include "font_maker/glyph_render.h"
 
+#include "common/file_names.h"
 #include "font_maker/code_page.h"
 #include "font_maker/strip_image.h"
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -18,6 +20,7 @@ struct Renderer {
     FT_Int32 loadFlags;
     FT_Render_Mode renderMode;
     int threshold;
+    std::vector<FT_Byte> fontFile; // the face reads from it
 };
 
 Renderer renderer;
@@ -51,13 +54,22 @@ void chooseMode(RenderMode mode) {
 }
 
 std::string openFace(const RenderRequest& request) {
-    // FreeType says only "cannot open resource"; the system says why.
-    FILE* file = std::fopen(request.fontPath, "rb");
+    // The program reads the file, by a name of any letters; FreeType reads the bytes.
+    FILE* file = openFile(request.fontPath, "rb");
     if (file == nullptr)
         return std::string("cannot open font file \"") + request.fontPath +
                "\": " + std::strerror(errno);
+    FT_Byte chunk[1 << 16];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        renderer.fontFile.insert(renderer.fontFile.end(), chunk, chunk + got);
+    const bool unread = std::ferror(file) != 0;
+    const int readError = errno;
     std::fclose(file);
-    FT_Error error = FT_New_Face(renderer.library, request.fontPath, 0, &renderer.face);
+    if (unread)
+        return std::string("cannot read font file \"") + request.fontPath +
+               "\": " + std::strerror(readError);
+    FT_Error error = FT_New_Memory_Face(renderer.library, renderer.fontFile.data(),
+                                        FT_Long(renderer.fontFile.size()), 0, &renderer.face);
     if (error != 0) {
         renderer.face = nullptr;
         return freeTypeProblem(
@@ -139,5 +151,6 @@ std::string renderStrip(const RenderRequest& request) {
         problem = renderCell(byte);
     if (renderer.face != nullptr) FT_Done_Face(renderer.face);
     FT_Done_FreeType(renderer.library);
+    renderer.fontFile = {};
     return problem;
 }

@@ -1,4 +1,5 @@
 // veltrana-font: makes a strip font for veltrana from a TrueType or OpenType font.
+#include "common/console_program.h"
 #include "font_maker/atomic_write.h"
 #include "font_maker/code_page.h"
 #include "font_maker/command_line.h"
@@ -27,9 +28,7 @@ void reportMade(const MakerOptions& options) {
     std::printf("line spacing for this font: %d (line 4 of veltrana.ini)\n", height - 1);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int makeFont(int argc, char** argv) {
     MakerOptions options;
     std::string problem;
     switch (readCommandLine(argc, argv, options, problem)) {
@@ -57,4 +56,11 @@ int main(int argc, char** argv) {
     if (!problem.empty()) return fail(problem);
     reportMade(options);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ConsoleProgram program(argc, argv);
+    return program.finish(makeFont(program.argc(), program.argv()));
 }
