@@ -25,9 +25,22 @@ const char usage[] =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
+    "The settings in \"veltrana.ini\", by line (label lines between them are never read):\n"
+    "  line 2       font file name, 1 to 255 chars\n"
+    "  line 4       line spacing in pixels, 0 to 65535\n"
+    "  lines 6-8    background colour, blue green red, 0 to 255 each\n"
+    "  lines 10-12  text colour, blue green red, 0 to 255 each\n"
+    "  line 14      top row of the first line, 0 to 2303\n"
+    "  line 16      lowest row a line's marker row may reach, 0 to 2304\n"
+    "  lines 18-25  left x of columns 1 to 8, 0 to 3071\n"
+    "  lines 27-34  right x of columns 1 to 8, left x to 3071\n"
+    "  line 36      page format BMP, PNG or JPEG with a quality of 1 to 100 (optional)\n"
+    "  line 38      columns on a page, 1 to 8 (optional)\n"
+    "\n"
     "Exit status: 0 after a complete run; 4 after a run error, reported on standard error as\n"
-    "\"Error!\", \"RunError #CODE at LOCATION\" and a line saying what failed. See veltrana(1)\n"
-    "for the settings lines and the codes.\n";
+    "\"Error!\", \"RunError #CODE at LOCATION\" and a line saying what failed.\n"
+    "Codes: 2 3 5 31 32 112 183 from the system; 100 106 107 108 109 110 156 veltrana's own;\n"
+    "200 216 processor faults. veltrana(1) tells every setting and code.\n";
 
 } // namespace
 
