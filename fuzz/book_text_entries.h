@@ -4,13 +4,14 @@
 // check aborts.
 #pragma once
 
+#include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/epub_reader.h"
 #include "book_text/fb2_reader.h"
 #include "book_text/plain_text_reader.h"
 #include "book_text/utf8.h"
 #include "book_text/zip_access.h"
-#include "font_maker/code_page.h"
+#include "common/code_page.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,10 +32,11 @@ namespace bookfuzzing {
 inline void checkBook(const BookText& book) {
     for (const Paragraph& paragraph : book.paragraphs)
         if (firstInvalidUtf8(paragraph.text) != std::string::npos) fail("a paragraph is no UTF-8");
-    static const bool mapped = mapCodePage("WINDOWS-1251").empty();
+    static CodePageMap map;
+    static const bool mapped = mapCodePage("WINDOWS-1251", map).empty();
     if (!mapped) fail("no Windows-1251");
     OutputSummary summary;
-    const std::string text = encodeBook(book, "WINDOWS-1251", summary);
+    const std::string text = encodeBook(book, "WINDOWS-1251", map, summary);
     size_t lines = 0, start = 0;
     bool previousEmpty = true;
     while (start < text.size()) {
@@ -69,6 +71,8 @@ inline void readPlainTextFromBytes(const uint8_t* data, size_t size) {
 }
 
 inline void readFb2FromBytes(const uint8_t* data, size_t size) {
+    static const bool registered = registerCodePageEncodings().empty();
+    if (!registered) fail("no encoding handlers");
     try {
         checkBook(readFb2(std::string(reinterpret_cast<const char*>(data), size), "the book"));
     } catch (const BookProblem&) {
@@ -114,6 +118,8 @@ inline std::string packedEpub(const std::string& parts) {
 inline void readEpubFromBytes(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string bytes = looksLikeZip(input) ? input : packedEpub(input);
+    static const bool registered = registerCodePageEncodings().empty();
+    if (!registered) fail("no encoding handlers");
     try {
         ZipArchive archive(bytes);
         checkBook(readEpub(archive));

@@ -6,6 +6,7 @@
 #include "book_fixtures.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +103,44 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
             }
         }
     }
+}
+
+TEST_F(BookTextRun, TheOutputFileIsNoBook) {
+    const std::string book = "A book saved as the output \xE2\x80\x94 by its default name.\n";
+    writeWholeFile("text.txt", book);
+    ASSERT_EQ(symlink("text.txt", "alias.txt"), 0);
+    ASSERT_EQ(link("text.txt", "hard.txt"), 0);
+    mkdir("sub", 0777);
+    const struct {
+        std::vector<std::string> args;
+        const char* book;
+    } cases[] = {
+        {{"text.txt"}, "text.txt"},
+        {{"./text.txt"}, "./text.txt"},
+        {{"-o", "sub/../text.txt", "text.txt"}, "text.txt"},
+        {{"alias.txt"}, "alias.txt"},
+        {{"-o", "alias.txt", "text.txt"}, "text.txt"},
+        {{"hard.txt"}, "hard.txt"},
+    };
+    const std::vector<std::string> before = listDirectory(".");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ProgramResult result = runBookText(directory, c.args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.standardError, std::string("veltrana-text: ") + c.book +
+                                            ": it is the output file too; name another with "
+                                            "--output\n");
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(readWholeFile("text.txt"), book);
+        EXPECT_EQ(listDirectory("."), before);
+    }
+    // A copy of the book is another file.
+    writeWholeFile("copy.txt", book);
+    const ProgramResult copied = runBookText(directory, {"copy.txt"});
+    EXPECT_EQ(copied.exitCode, 0) << copied.standardError;
+    EXPECT_EQ(readWholeFile("text.txt"),
+              "A book saved as the output \x97 by its default name.\r\n");
+    EXPECT_EQ(readWholeFile("hard.txt"), book);
 }
 
 TEST_F(BookTextRun, ArchiveMemberNamesWriteNoFiles) {

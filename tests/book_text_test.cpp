@@ -5,9 +5,12 @@
 
 #include "book_fixtures.h"
 #include "book_text/book_kind.h"
+#include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/epub_reader.h"
-#include "font_maker/code_page.h"
+
+#include "common/code_page.h"
+#include <libxml/encoding.h>
 
 namespace {
 
@@ -120,6 +123,76 @@ TEST(PlainText, EncodingsByMarkOrByName) {
     EXPECT_NE(refusal("caf\xE9 au lait\n").find("not UTF-8 text (byte 3)"), std::string::npos);
     EXPECT_NE(refusal(std::string("text\0with a NUL\n", 16)).find("NUL"), std::string::npos);
     EXPECT_NE(refusal(" \n\n\t\n").find("no text"), std::string::npos);
+}
+
+TEST(PlainText, NamedEncodingsWithoutIconv) {
+    // "Ёж и ёлка" in the code pages --from may name, and "Ёж" in UTF-16 with and without a mark.
+    const char* const hedgehog = "\u0401\u0436 \u0438 \u0451\u043B\u043A\u0430";
+    const struct {
+        const char* encoding;
+        std::string bytes;
+        const char* text; // or the start of the refusal
+    } cases[] = {
+        {"WINDOWS-1251", "\xA8\xE6 \xE8 \xB8\xEB\xEA\xE0", hedgehog},
+        {"cp1251", "\xA8\xE6 \xE8 \xB8\xEB\xEA\xE0", hedgehog},
+        {"KOI8-R", "\xB3\xD6 \xC9 \xA3\xCC\xCB\xC1", hedgehog},
+        {"CP866", "\xF0\xA6 \xA8 \xF1\xAB\xAA\xA0", hedgehog},
+        {"ISO-8859-5", "\xA1\xD6 \xD8 \xF1\xDB\xDA\xD0", hedgehog},
+        {"utf-16le", std::string("\x01\x04\x36\x04", 4), "\u0401\u0436"},
+        {"UTF-16BE", std::string("\x04\x01\x04\x36", 4), "\u0401\u0436"},
+        {"UTF-16", std::string("\xFF\xFE\x01\x04\x36\x04", 6), "\u0401\u0436"},
+        {"UTF-16", std::string("\x04\x01\x04\x36", 4), "\u0401\u0436"},
+        {"UTF-16LE", std::string("\xFF\xFE\x3D\xD8\x08\xDE", 6), "\U0001F608"},
+        {"UTF-8", "\xD0\x81\xD0\xB6", "\u0401\u0436"},
+        {"UTF-8", "ok \xD0", "not valid UTF-8 text at byte 3"},
+        {"UTF-16LE", std::string("\x01\x04\x36", 3), "not valid UTF-16LE text at byte 2"},
+        {"UTF-16LE", std::string("\x3D\xD8\x41\x00", 4), "not valid UTF-16LE text at byte 0"},
+        {"WINDOWS-1251", "ok \x98", "not valid WINDOWS-1251 text at byte 3 (a byte the code page"},
+        {"SHIFT_JIS", "ok", "encoding \"SHIFT_JIS\" is neither UTF-8, UTF-16 nor a single-byte"},
+        {"NO-SUCH", "ok", "unknown encoding \"NO-SUCH\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        try {
+            EXPECT_EQ(read(c.bytes, nullptr, false, c.encoding), c.text);
+        } catch (const BookProblem& problem) {
+            EXPECT_EQ(std::string(problem.what()).rfind(c.text, 0), 0u) << problem.what();
+        }
+    }
+}
+
+// An FB2 book that declares a single-byte code page is read through the handler made from our
+// own table, as on the Windows build, whose libxml2 has no iconv.
+TEST(Fb2, DeclaredCodePagesAreReadFromOurTables) {
+    ASSERT_EQ(registerCodePageEncodings(), "");
+    const struct {
+        const char* declared;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"windows-1251", "\xC2\xE5\xF0\xE0, \xB8\xEB\xEA\xE0 \xAB\xB9\xBB",
+         "\u0412\u0435\u0440\u0430, \u0451\u043B\u043A\u0430 \u00AB\u2116\u00BB"},
+        {"KOI8-R", "\xF7\xC5\xD2\xC1, \xA3\xCC\xCB\xC1 \xBF\x9F",
+         "\u0412\u0435\u0440\u0430, \u0451\u043B\u043A\u0430 \u00A9\u00F7"},
+        {"cp866", "\x82\xA5\xE0\xA0, \xF1\xAB\xAA\xA0 \xFC",
+         "\u0412\u0435\u0440\u0430, \u0451\u043B\u043A\u0430 \u2116"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declared);
+        xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(c.declared);
+        ASSERT_NE(handler, nullptr);
+        EXPECT_NE(handler->input, nullptr) << "iconv's converter, not ours";
+        xmlCharEncCloseFunc(handler);
+        const std::string book = std::string("<?xml version=\"1.0\" encoding=\"") + c.declared +
+                                 "\"?>\n<FictionBook><body><section><p>" + c.bytes +
+                                 "</p></section></body></FictionBook>\n";
+        EXPECT_EQ(read(book), c.text);
+    }
+    // A byte the declared code page leaves undefined is a broken book.
+    EXPECT_NE(refusal("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<FictionBook><body>"
+                      "<p>\x98</p></body></FictionBook>\n")
+                  .find("broken XML"),
+              std::string::npos);
 }
 
 TEST(Fb2, ElementsBecomeParagraphsHeadingsAndPlainText) {
@@ -263,17 +336,18 @@ TEST_F(HostileBooks, MemberNamesAreNeverPaths) {
 namespace {
 
 struct Encoded {
+    CodePageMap map;
     std::string bytes;
     OutputSummary summary;
 };
 
 Encoded encode(const std::vector<std::string>& paragraphs, const char* codePage) {
-    EXPECT_EQ(mapCodePage(codePage), "");
+    Encoded out;
+    EXPECT_EQ(mapCodePage(codePage, out.map), "");
     BookText book;
     for (const std::string& text : paragraphs)
         book.paragraphs.push_back({text, false});
-    Encoded out;
-    out.bytes = encodeBook(book, codePage, out.summary);
+    out.bytes = encodeBook(book, codePage, out.map, out.summary);
     return out;
 }
 
@@ -318,9 +392,10 @@ TEST(CodePageOutput, LinesEmptyLinesAndTheSummary) {
     // No empty line at the start, none twice, none for a paragraph of removed characters.
     EXPECT_EQ(out.bytes, "- One\r\n\r\nTwo ??\r\n\r\n->\r\n\r\n");
     EXPECT_EQ(out.summary.paragraphs, 3u);
-    EXPECT_EQ(summaryLine(out.summary, "ISO-8859-1"),
+    EXPECT_EQ(summaryLine(out.summary, "ISO-8859-1", out.map),
               "6 characters are not in ISO-8859-1: 4 replaced (2 by \"?\"), 2 removed (2 soft "
               "hyphens); first U+2014 \"\u2014\" as \"-\", U+00AD (soft hyphen) removed, U+4E2D "
               "\"\u4E2D\" as \"?\", U+2192 \"\u2192\" as \"->\"");
-    EXPECT_EQ(summaryLine(encode({"plain"}, "ISO-8859-1").summary, "ISO-8859-1"), "");
+    const Encoded plain = encode({"plain"}, "ISO-8859-1");
+    EXPECT_EQ(summaryLine(plain.summary, "ISO-8859-1", plain.map), "");
 }

@@ -3,10 +3,10 @@
 #include "test_support.h"
 
 #include "app/records.h"
+#include "common/atomic_write.h"
+#include "common/code_page.h"
+#include "common/code_page_numbers.h"
 #include "font/strip_font.h"
-#include "font_maker/atomic_write.h"
-#include "font_maker/code_page.h"
-#include "font_maker/code_page_numbers.h"
 #include "font_maker/strip_image.h"
 
 #include <cstring>
@@ -214,23 +214,25 @@ TEST(CodePageMapping, BytesBecomeTheirCharacters) {
         {"WINDOWS-1258", 0xC3, U'\u0102'},
         {"WINDOWS-1255", 0xE0, U'\u05D0'},
     };
+    CodePageMap map;
     for (const auto& c : cases) {
-        ASSERT_EQ(mapCodePage(c.codePage), "") << c.codePage;
-        EXPECT_EQ(codePageMap.characterOf[c.byte - 32], c.character)
-            << c.codePage << " byte " << c.byte;
+        ASSERT_EQ(mapCodePage(c.codePage, map), "") << c.codePage;
+        EXPECT_EQ(map.characterOf[c.byte - 32], c.character) << c.codePage << " byte " << c.byte;
     }
     for (int part = 1; part <= 15; ++part) {
         if (part == 12) continue; // there is no ISO-8859-12
         const std::string name = "ISO-8859-" + std::to_string(part);
-        ASSERT_EQ(mapCodePage(name.c_str()), "") << name;
-        EXPECT_EQ(codePageMap.characterOf['z' - 32], U'z') << name;
+        ASSERT_EQ(mapCodePage(name.c_str(), map), "") << name;
+        EXPECT_EQ(map.characterOf['z' - 32], U'z') << name;
     }
 }
 
 TEST(CodePageMapping, RefusesUnknownAndMultibyteCodePages) {
-    EXPECT_EQ(mapCodePage("NO-SUCH-PAGE"), "unknown code page \"NO-SUCH-PAGE\"");
-    EXPECT_EQ(mapCodePage("UTF-8"), "code page \"UTF-8\" is not a single-byte code page");
-    EXPECT_EQ(mapCodePage("UTF-16LE"), "code page \"UTF-16LE\" is not a single-byte code page");
+    CodePageMap map;
+    EXPECT_EQ(mapCodePage("NO-SUCH-PAGE", map), "unknown code page \"NO-SUCH-PAGE\"");
+    EXPECT_EQ(mapCodePage("UTF-8", map), "code page \"UTF-8\" is not a single-byte code page");
+    EXPECT_EQ(mapCodePage("UTF-16LE", map),
+              "code page \"UTF-16LE\" is not a single-byte code page");
 }
 
 // The Windows build knows code pages by the table's names; each of them must be a name that the
@@ -241,8 +243,8 @@ TEST(CodePageMapping, WindowsTableAgreesWithTheLinuxBuild) {
         const WindowsCodePage& page = windowsCodePages[i];
         const std::vector<std::string> names = codePageNames(page);
         SCOPED_TRACE(names[0]);
-        ASSERT_EQ(mapCodePage(names[0].c_str()), "");
-        const CodePageMap first = codePageMap;
+        CodePageMap first, other;
+        ASSERT_EQ(mapCodePage(names[0].c_str(), first), "");
         for (const ByteCharacter& difference : page.differences) {
             if (difference.byte == 0) break;
             EXPECT_EQ(first.characterOf[difference.byte - 32], difference.character)
@@ -254,8 +256,8 @@ TEST(CodePageMapping, WindowsTableAgreesWithTheLinuxBuild) {
             for (char& c : lower)
                 c = char(std::tolower((unsigned char)c));
             EXPECT_EQ(findWindowsCodePage(lower.c_str()), &page) << lower;
-            ASSERT_EQ(mapCodePage(name.c_str()), "") << name;
-            EXPECT_EQ(std::memcmp(&codePageMap, &first, sizeof first), 0)
+            ASSERT_EQ(mapCodePage(name.c_str(), other), "") << name;
+            EXPECT_EQ(std::memcmp(&other, &first, sizeof first), 0)
                 << name << " is another code page than " << names[0] << " for iconv";
         }
     }

@@ -6,7 +6,7 @@
 #include "test_support.h"
 
 #ifdef VELTRANA_FONT_BINARY
-#include "font_maker/code_page_numbers.h"
+#include "common/code_page_numbers.h"
 #endif
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "book_text/code_page_output.h"
 
 #include "book_text/utf8.h"
-#include "font_maker/code_page.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -77,9 +76,9 @@ bool isSpace(char32_t c) {
 class Encoder {
   public:
     // An invisible character is removed even where the code page holds it, so it gets no byte.
-    explicit Encoder(const std::string& codePage) : codePage_(codePage) {
+    Encoder(const std::string& codePage, const CodePageMap& map) : codePage_(codePage) {
         for (int b = firstCellCode; b <= 255; ++b) {
-            const char32_t c = codePageMap.characterOf[b - firstCellCode];
+            const char32_t c = map.characterOf[b - firstCellCode];
             if (c != 0 && c < 0x10000 && !isInvisible(c) && byteOf_[c] == 0)
                 byteOf_[c] = uint8_t(b);
         }
@@ -180,10 +179,10 @@ std::string characterName(char32_t c) {
 }
 
 // The replacement bytes shown in UTF-8 again, so that the terminal can show them.
-std::string shownAsUtf8(const std::string& bytes) {
+std::string shownAsUtf8(const std::string& bytes, const CodePageMap& map) {
     std::string shown;
     for (const char b : bytes) {
-        const char32_t c = codePageMap.characterOf[uint8_t(b) - firstCellCode];
+        const char32_t c = map.characterOf[uint8_t(b) - firstCellCode];
         appendUtf8(shown, uint8_t(b) < 128 || c == 0 ? char32_t(uint8_t(b)) : c);
     }
     return shown;
@@ -191,8 +190,9 @@ std::string shownAsUtf8(const std::string& bytes) {
 
 } // namespace
 
-std::string encodeBook(const BookText& book, const std::string& codePage, OutputSummary& summary) {
-    Encoder encoder(codePage);
+std::string encodeBook(const BookText& book, const std::string& codePage, const CodePageMap& map,
+                       OutputSummary& summary) {
+    Encoder encoder(codePage, map);
     std::string out;
     std::string line;
     std::string piece;
@@ -224,7 +224,8 @@ std::string encodeBook(const BookText& book, const std::string& codePage, Output
     return out;
 }
 
-std::string summaryLine(const OutputSummary& summary, const std::string& codePage) {
+std::string summaryLine(const OutputSummary& summary, const std::string& codePage,
+                        const CodePageMap& map) {
     if (summary.replaced == 0 && summary.removed == 0) return "";
     const size_t total = summary.replaced + summary.removed;
     std::string line = std::to_string(total) +
@@ -238,8 +239,8 @@ std::string summaryLine(const OutputSummary& summary, const std::string& codePag
     const char* separator = " ";
     for (const Replacement& shown : summary.first) {
         line += separator + characterName(shown.character);
-        line +=
-            shown.writtenAs.empty() ? " removed" : " as \"" + shownAsUtf8(shown.writtenAs) + "\"";
+        line += shown.writtenAs.empty() ? " removed"
+                                        : " as \"" + shownAsUtf8(shown.writtenAs, map) + "\"";
         separator = ", ";
     }
     return line;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "book_text/book_text.h"
+#include "common/code_page.h"
 
 #include <cstddef>
 #include <string>
@@ -28,7 +29,9 @@ struct OutputSummary {
 
 constexpr size_t shownReplacements = 5;
 
-// Uses codePageMap, filled by mapCodePage for `codePage`.
-std::string encodeBook(const BookText& book, const std::string& codePage, OutputSummary& summary);
+// `map` is the code page's, as mapCodePage fills it for the name `codePage`.
+std::string encodeBook(const BookText& book, const std::string& codePage, const CodePageMap& map,
+                       OutputSummary& summary);
 // One line for standard error, or empty when every character was written as itself.
-std::string summaryLine(const OutputSummary& summary, const std::string& codePage);
+std::string summaryLine(const OutputSummary& summary, const std::string& codePage,
+                        const CodePageMap& map);

@@ -1,11 +1,13 @@
 // veltrana-text: writes the text of a book (plain text, FB2, EPUB) as veltrana reads it.
 #include "book_text/book_kind.h"
+#include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/command_line.h"
+#include "common/atomic_write.h"
+#include "common/code_page.h"
 #include "common/console_program.h"
 #include "common/file_names.h"
-#include "font_maker/atomic_write.h"
-#include "font_maker/code_page.h"
+#include "common/same_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -48,8 +50,14 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
 }
 
 int convert(const TextOptions& options) {
-    std::string problem = mapCodePage(options.codePage.c_str());
+    CodePageMap map;
+    std::string problem = mapCodePage(options.codePage.c_str(), map);
     if (!problem.empty()) return fail(problem);
+    problem = registerCodePageEncodings();
+    if (!problem.empty()) return fail(problem);
+    // Writing the text would replace the book it is read from.
+    if (isSameFile(options.bookPath, options.outputPath))
+        return fail(options.bookPath + ": it is the output file too; name another with --output");
     std::string bytes;
     if (!readWholeBook(options.bookPath, bytes, problem))
         return fail(options.bookPath + ": " + problem);
@@ -58,7 +66,7 @@ int convert(const TextOptions& options) {
     std::string text;
     try {
         const BookText book = readBook(bytes, {options.encoding, options.keepLines}, kind);
-        text = encodeBook(book, options.codePage, summary);
+        text = encodeBook(book, options.codePage, map, summary);
     } catch (const BookProblem& refused) {
         return fail(options.bookPath + ": " + refused.what());
     } catch (const std::bad_alloc&) {
@@ -66,7 +74,7 @@ int convert(const TextOptions& options) {
     }
     problem = writeFileAtomically(options.outputPath, text);
     if (!problem.empty()) return fail(problem);
-    const std::string replaced = summaryLine(summary, options.codePage);
+    const std::string replaced = summaryLine(summary, options.codePage, map);
     if (!replaced.empty()) std::fprintf(stderr, "veltrana-text: %s\n", replaced.c_str());
     std::printf("%s: %zu paragraph%s, %zu bytes in %s, from %s\n", options.outputPath.c_str(),
                 summary.paragraphs, summary.paragraphs == 1 ? "" : "s", text.size(),

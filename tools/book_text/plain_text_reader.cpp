@@ -1,10 +1,10 @@
 #include "book_text/plain_text_reader.h"
 
+#include "book_text/code_page_encodings.h"
 #include "book_text/utf8.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <iconv.h>
+#include <cctype>
 #include <string_view>
 
 namespace {
@@ -23,30 +23,72 @@ constexpr double wrappedLineShare = 0.6;
 constexpr double wrappedShareWithEmptyLines = 0.5;
 constexpr double wrappedShareWithIndents = 0.6;
 
-std::string convertWithIconv(const std::string& bytes, const char* from) {
-    const iconv_t convert = iconv_open("UTF-8", from);
-    if (convert == iconv_t(-1)) throw BookProblem(std::string("unknown encoding \"") + from + "\"");
-    std::string out(bytes.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    size_t done = 0;
-    while (inLeft > 0) {
-        char* to = out.data() + done;
-        size_t toLeft = out.size() - done;
-        const size_t result = iconv(convert, &in, &inLeft, &to, &toLeft);
-        done = out.size() - toLeft;
-        if (result != size_t(-1)) break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
+// The name, its letters in upper case and without '-' and '_': "utf-16le" is "UTF16LE".
+std::string plainName(const std::string& name) {
+    std::string plain;
+    for (const char c : name)
+        if (c != '-' && c != '_') plain += char(std::toupper((unsigned char)c));
+    return plain;
+}
+
+// UTF-16 in the byte order given, or after a byte order mark, which goes (either way); an
+// odd byte at the end or a lone surrogate is no UTF-16.
+std::string utf16ToUtf8(const std::string& bytes, bool bigEndian, const char* name) {
+    size_t at = 0;
+    if (bytes.size() >= 2) {
+        const auto first = uint8_t(bytes[0]), second = uint8_t(bytes[1]);
+        if ((first == 0xFE && second == 0xFF) || (first == 0xFF && second == 0xFE)) {
+            bigEndian = first == 0xFE;
+            at = 2;
         }
-        iconv_close(convert);
-        const size_t at = bytes.size() - inLeft;
-        throw BookProblem(std::string("not valid ") + from + " text at byte " + std::to_string(at));
     }
-    iconv_close(convert);
-    out.resize(done);
-    return out;
+    const auto unit = [&](size_t i) {
+        const auto a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
+        return char32_t(bigEndian ? a << 8 | b : b << 8 | a);
+    };
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    for (; at + 1 < bytes.size(); at += 2) {
+        char32_t c = unit(at);
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            const char32_t low = c <= 0xDBFF && at + 3 < bytes.size() ? unit(at + 2) : 0;
+            if (low < 0xDC00 || low > 0xDFFF)
+                throw BookProblem(std::string("not valid ") + name + " text at byte " +
+                                  std::to_string(at));
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            at += 2;
+        }
+        appendUtf8(text, c);
+    }
+    if (at < bytes.size())
+        throw BookProblem(std::string("not valid ") + name + " text at byte " + std::to_string(at));
+    return text;
+}
+
+// The text in the named encoding as UTF-8: UTF-8 itself, UTF-16 or a single-byte code page of
+// tools/common, decoded here without iconv on either build.
+std::string namedEncodingToUtf8(const std::string& bytes, const std::string& name) {
+    const std::string plain = plainName(name);
+    if (plain == "UTF8") {
+        const size_t bad = firstInvalidUtf8(bytes);
+        if (bad != std::string::npos)
+            throw BookProblem("not valid " + name + " text at byte " + std::to_string(bad));
+        return bytes;
+    }
+    if (plain == "UTF16" || plain == "UTF16BE") return utf16ToUtf8(bytes, true, name.c_str());
+    if (plain == "UTF16LE") return utf16ToUtf8(bytes, false, name.c_str());
+    CodePageMap map;
+    const std::string problem = mapCodePage(name.c_str(), map);
+    if (problem.rfind("unknown", 0) == 0) throw BookProblem("unknown encoding \"" + name + "\"");
+    if (!problem.empty())
+        throw BookProblem("encoding \"" + name +
+                          "\" is neither UTF-8, UTF-16 nor a single-byte code page");
+    size_t undefinedAt = 0;
+    std::string text = singleByteToUtf8(bytes, map, undefinedAt);
+    if (undefinedAt != std::string::npos)
+        throw BookProblem("not valid " + name + " text at byte " + std::to_string(undefinedAt) +
+                          " (a byte the code page does not define)");
+    return text;
 }
 
 struct Line {
@@ -127,10 +169,10 @@ bool beginsWithIndents(const std::vector<Line>& lines, size_t& leastIndent) {
 std::string plainTextAsUtf8(const std::string& bytes, const std::string& encoding) {
     std::string text;
     if (!encoding.empty()) {
-        text = convertWithIconv(bytes, encoding.c_str());
+        text = namedEncodingToUtf8(bytes, encoding);
     } else if (bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
                                      (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF))) {
-        text = convertWithIconv(bytes, "UTF-16"); // the mark tells the byte order
+        text = utf16ToUtf8(bytes, true, "UTF-16"); // the mark tells the byte order
     } else {
         const size_t bad = firstInvalidUtf8(bytes);
         if (bad != std::string::npos)

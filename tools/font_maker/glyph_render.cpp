@@ -1,7 +1,6 @@
 #include "font_maker/glyph_render.h"
 
 #include "common/file_names.h"
-#include "font_maker/code_page.h"
 #include "font_maker/strip_image.h"
 
 #include <ft2build.h>
@@ -118,10 +117,10 @@ std::string copyInk(MadeCell& cell, int byte) {
     return "";
 }
 
-std::string renderCell(int byte) {
+std::string renderCell(int byte, char32_t character) {
     MadeCell& cell = madeStrip.cell[byte - firstCellCode];
     std::memset(&cell, 0, sizeof cell);
-    cell.character = codePageMap.characterOf[byte - firstCellCode];
+    cell.character = character;
     cell.width = narrowCellWidth;
     if (cell.character == 0) return "";
     // Glyph index 0 is the font's replacement glyph, for characters the font lacks.
@@ -148,7 +147,7 @@ std::string renderStrip(const RenderRequest& request) {
     if (error != 0) return freeTypeProblem("cannot start FreeType", error);
     std::string problem = openFace(request);
     for (int byte = firstCellCode; byte <= 255 && problem.empty(); ++byte)
-        problem = renderCell(byte);
+        problem = renderCell(byte, request.characters.characterOf[byte - firstCellCode]);
     if (renderer.face != nullptr) FT_Done_Face(renderer.face);
     FT_Done_FreeType(renderer.library);
     renderer.fontFile = {};

@@ -1,6 +1,8 @@
 // Renders the characters of a code page with FreeType into the cells of madeStrip.
 #pragma once
 
+#include "common/code_page.h"
+
 #include <string>
 
 enum class RenderMode {
@@ -15,9 +17,10 @@ struct RenderRequest {
     int pixelSize;
     RenderMode mode;
     int threshold; // the least gray level (1 to 255) that counts as ink, for antialiased modes
+    const CodePageMap& characters; // what each cell shows
 };
 
-// Fills every cell of madeStrip from codePageMap: the glyph of the byte's character, the
+// Fills every cell of madeStrip from request.characters: the glyph of the byte's character, the
 // font's replacement glyph for a character it lacks, a narrow empty cell for a byte without a
 // character. Returns an empty string, or the reason the font cannot be rendered.
 std::string renderStrip(const RenderRequest& request);

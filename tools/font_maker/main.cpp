@@ -1,7 +1,7 @@
 // veltrana-font: makes a strip font for veltrana from a TrueType or OpenType font.
+#include "common/atomic_write.h"
+#include "common/code_page.h"
 #include "common/console_program.h"
-#include "font_maker/atomic_write.h"
-#include "font_maker/code_page.h"
 #include "font_maker/command_line.h"
 #include "font_maker/glyph_render.h"
 #include "font_maker/strip_image.h"
@@ -43,10 +43,11 @@ int makeFont(int argc, char** argv) {
     case CommandAction::make:
         break;
     }
-    problem = mapCodePage(options.codePage.c_str());
+    CodePageMap characters;
+    problem = mapCodePage(options.codePage.c_str(), characters);
     if (problem.empty())
-        problem = renderStrip(
-            {options.fontPath.c_str(), options.pixelSize, options.mode, options.threshold});
+        problem = renderStrip({options.fontPath.c_str(), options.pixelSize, options.mode,
+                               options.threshold, characters});
     if (problem.empty()) {
         problem = checkStripLimits();
         if (!problem.empty())

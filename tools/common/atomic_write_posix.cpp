@@ -1,4 +1,4 @@
-#include "font_maker/atomic_write.h"
+#include "common/atomic_write.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +16,7 @@ std::string writeFileAtomically(const std::string& path, const std::string& byte
     if (fd < 0)
         return "cannot create a file in \"" + (directory.empty() ? "." : directory) +
                "\": " + std::strerror(errno);
-    // mkstemp makes the file private; the font gets the modes of any new file.
+    // mkstemp makes the file private; the file gets the modes of any new file.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);

@@ -1,9 +1,7 @@
-#include "font_maker/code_page.h"
+#include "common/code_page.h"
 
 #include <cerrno>
 #include <iconv.h>
-
-CodePageMap codePageMap;
 
 namespace {
 
@@ -33,7 +31,7 @@ ByteResult convertByte(iconv_t convert, unsigned char byte, char32_t& character)
 
 } // namespace
 
-std::string mapCodePage(const char* name) {
+std::string mapCodePage(const char* name, CodePageMap& map) {
     const iconv_t convert = iconv_open("UTF-32LE", name);
     if (convert == iconv_t(-1)) return std::string("unknown code page \"") + name + "\"";
     std::string problem;
@@ -44,11 +42,10 @@ std::string mapCodePage(const char* name) {
             problem = std::string("code page \"") + name + "\" is not a single-byte code page";
             break;
         case ByteResult::undefined:
-            codePageMap.characterOf[byte - firstCellCode] = 0;
+            map.characterOf[byte - firstCellCode] = 0;
             break;
         case ByteResult::character:
-            codePageMap.characterOf[byte - firstCellCode] =
-                isControlCharacter(character) ? 0 : character;
+            map.characterOf[byte - firstCellCode] = isControlCharacter(character) ? 0 : character;
             break;
         }
     }

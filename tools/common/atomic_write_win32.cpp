@@ -1,4 +1,4 @@
-#include "font_maker/atomic_write.h"
+#include "common/atomic_write.h"
 
 #include "common/wide_text_win32.h"
 

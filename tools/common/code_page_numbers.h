@@ -1,7 +1,7 @@
-// The single-byte code pages that the Windows build of veltrana-font knows, under the names
-// iconv gives them, each with its Windows code page number. Windows' own table of a few of them
-// tells some bytes otherwise than iconv's; those bytes are listed with iconv's character, so
-// that both builds make the same strip font from the same options.
+// The single-byte code pages that the Windows builds of the companion programs know, under the
+// names iconv gives them, each with its Windows code page number. Windows' own table of a few of
+// them tells some bytes otherwise than iconv's; those bytes are listed with iconv's character,
+// so that both builds make the same strip font and the same text from the same options.
 #pragma once
 
 #include <string>

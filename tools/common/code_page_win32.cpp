@@ -1,9 +1,7 @@
-#include "font_maker/code_page.h"
-#include "font_maker/code_page_numbers.h"
+#include "common/code_page.h"
+#include "common/code_page_numbers.h"
 
 #include <windows.h>
-
-CodePageMap codePageMap;
 
 namespace {
 
@@ -24,7 +22,7 @@ char32_t characterOf(UINT codePage, unsigned char code) {
 
 } // namespace
 
-std::string mapCodePage(const char* name) {
+std::string mapCodePage(const char* name, CodePageMap& map) {
     const WindowsCodePage* page = findWindowsCodePage(name);
     if (page == nullptr)
         return std::string("unknown code page \"") + name + "\" (this build knows " + knownNames() +
@@ -37,12 +35,11 @@ std::string mapCodePage(const char* name) {
         return std::string("code page \"") + name + "\" is not a single-byte code page";
     for (int code = firstCellCode; code <= 255; ++code) {
         const char32_t character = characterOf(page->number, (unsigned char)code);
-        codePageMap.characterOf[code - firstCellCode] =
-            isControlCharacter(character) ? 0 : character;
+        map.characterOf[code - firstCellCode] = isControlCharacter(character) ? 0 : character;
     }
     for (const ByteCharacter& difference : page->differences) {
         if (difference.byte == 0) break;
-        codePageMap.characterOf[difference.byte - firstCellCode] = difference.character;
+        map.characterOf[difference.byte - firstCellCode] = difference.character;
     }
     return "";
 }

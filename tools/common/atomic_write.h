@@ -1,5 +1,5 @@
-// Writing the finished strip font: the POSIX side in atomic_write_posix.cpp, the Windows side in
-// atomic_write_win32.cpp.
+// Writing a finished file (a strip font, a text): the POSIX side in atomic_write_posix.cpp, the
+// Windows side in atomic_write_win32.cpp.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "font_maker/code_page_numbers.h"
+#include "common/code_page_numbers.h"
 
 #include <cctype>
 #include <cstring>

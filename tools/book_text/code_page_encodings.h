@@ -1,0 +1,19 @@
+// Reading the single-byte code pages of tools/common without iconv: a plain text that --from
+// names, and XML books that declare such an encoding, through handlers registered with libxml2.
+// Both builds read them from the same tables, so a book gives the same text on either.
+#pragma once
+
+#include "common/code_page.h"
+
+#include <string>
+#include <string_view>
+
+// The bytes as UTF-8; bytes below 128 that the map leaves empty are ASCII control codes and
+// stay what they are. `undefinedAt` is set to the offset of the first byte the code page does
+// not define, or npos; the text is then cut there.
+std::string singleByteToUtf8(std::string_view bytes, const CodePageMap& map, size_t& undefinedAt);
+
+// Registers, once, a libxml2 encoding handler under every name of every code page of the
+// Windows table (tools/common/code_page_numbers.h) that libxml2 does not read by itself.
+// Returns an empty string, or what went wrong.
+std::string registerCodePageEncodings();
