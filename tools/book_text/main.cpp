@@ -1,4 +1,5 @@
 // veltrana-text: writes the text of a book (plain text, FB2, EPUB) as veltrana reads it.
+#include "book_text/book_file.h"
 #include "book_text/book_kind.h"
 #include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
@@ -9,9 +10,7 @@
 #include "common/file_names.h"
 #include "common/same_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <libxml/parser.h>
 #include <new>
 
@@ -20,33 +19,6 @@ namespace {
 int fail(const std::string& problem) {
     std::fprintf(stderr, "veltrana-text: %s\n", problem.c_str());
     return 2;
-}
-
-// A book file may be at most this large; its text is bounded further (maxBookTextBytes).
-constexpr size_t maxBookFileBytes = size_t(256) << 20;
-
-// The whole file; false with `problem` set when it cannot be read.
-bool readWholeBook(const std::string& path, std::string& bytes, std::string& problem) {
-    FILE* file = openFile(path, "rb");
-    if (file == nullptr) {
-        problem = std::string("cannot read it: ") + std::strerror(errno);
-        return false;
-    }
-    char chunk[1 << 16];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= maxBookFileBytes)
-        bytes.append(chunk, got);
-    if (bytes.size() > maxBookFileBytes) {
-        std::fclose(file);
-        problem =
-            "larger than " + std::to_string(maxBookFileBytes >> 20) + " MiB, more than a book";
-        return false;
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) problem = std::string("cannot read it: ") + std::strerror(error);
-    return !failed;
 }
 
 int convert(const TextOptions& options) {

@@ -1,0 +1,181 @@
+// veltrana-book: from a book to pages in one command. It makes a folder for the book, writes the
+// strip font, the text and the settings there, and runs the converter in it.
+#include "book/book_folder.h"
+#include "book/command_line.h"
+#include "book/host_system.h"
+#include "book/settings_text.h"
+#include "book_text/book_file.h"
+#include "book_text/book_kind.h"
+#include "book_text/code_page_encodings.h"
+#include "book_text/code_page_output.h"
+#include "common/atomic_write.h"
+#include "common/code_page.h"
+#include "common/console_program.h"
+#include "font_maker/glyph_render.h"
+#include "font_maker/strip_image.h"
+
+#include <cstdio>
+#include <libxml/parser.h>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int exitRefused = 2;
+constexpr int exitConversionFailed = 4;
+constexpr const char* pageFolderName = "100_PANA";
+constexpr const char* fontFileName = "TimesNewRoman13.mzf";
+constexpr const char* textFileName = "text.txt";
+constexpr const char* settingsFileName = "veltrana.ini";
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "veltrana-book: %s\n", line.c_str());
+}
+
+int fail(const std::string& problem) {
+    say(problem);
+    return exitRefused;
+}
+
+// The font given, or the first default one installed; a fallback gets a warning.
+bool chooseFont(BookOptions& options, std::string& problem) {
+    if (!options.fontPath.empty()) return true;
+    const std::vector<std::string> candidates = host::defaultFontPaths();
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        if (host::pathKind(candidates[k]) != host::PathKind::file) continue;
+        if (k > 0)
+            say("warning: " + candidates[0] + " is not installed; using " + candidates[k] +
+                " instead");
+        options.fontPath = candidates[k];
+        return true;
+    }
+    problem = "no font given and none of the default fonts installed (" + candidates[0] +
+              " and its fallbacks); name one with --font";
+    return false;
+}
+
+// The strip font as veltrana-font makes it, and the line spacing that fits it.
+bool makeFont(const BookOptions& options, const CodePageMap& map, std::string& image,
+              int& lineSpacing, std::string& problem) {
+    problem =
+        renderStrip({options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128, map});
+    if (problem.empty()) {
+        problem = checkStripLimits();
+        if (!problem.empty())
+            problem = "at size " + std::to_string(options.pixelSize) + ": " + problem;
+    }
+    if (!problem.empty()) return false;
+    image = stripImage();
+    // A line takes the glyph rows; a smaller spacing lets the next line erase descenders.
+    lineSpacing = stripHeight(inkExtent()) - 1;
+    return true;
+}
+
+// The text as veltrana-text writes it.
+bool makeText(const BookOptions& options, const CodePageMap& map, std::string& text,
+              OutputSummary& summary, std::string& problem) {
+    std::string bytes;
+    if (!readWholeBook(options.bookPath, bytes, problem)) {
+        problem = options.bookPath + ": " + problem;
+        return false;
+    }
+    try {
+        BookKind kind = BookKind::plainText;
+        const BookText book = readBook(bytes, {options.encoding, options.keepLines}, kind);
+        text = encodeBook(book, options.codePage, map, summary);
+    } catch (const BookProblem& refused) {
+        problem = options.bookPath + ": " + refused.what();
+        return false;
+    } catch (const std::bad_alloc&) {
+        problem = options.bookPath + ": out of memory";
+        return false;
+    }
+    return true;
+}
+
+size_t countPages(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!host::listFolder(folder, names).empty()) return 0;
+    return names.size();
+}
+
+int convert(BookOptions& options) {
+    if (options.folder.empty()) options.folder = defaultFolderFor(options.bookPath);
+    const std::string& folder = options.folder;
+    FolderState state = FolderState::missing;
+    std::string problem = inspectFolder(folder, state);
+    if (problem.empty()) problem = checkNotInside(options.bookPath, folder, state);
+    if (problem.empty() && chooseFont(options, problem))
+        problem = checkNotInside(options.fontPath, folder, state);
+    CodePageMap map;
+    if (problem.empty()) problem = mapCodePage(options.codePage.c_str(), map);
+    if (problem.empty()) problem = registerCodePageEncodings();
+    if (!problem.empty()) return fail(problem);
+
+    std::string font;
+    if (!makeFont(options, map, font, options.page.lineSpacing, problem)) return fail(problem);
+    std::string text;
+    OutputSummary summary;
+    if (!makeText(options, map, text, summary, problem)) return fail(problem);
+    const std::string settings = settingsFileText(options.page);
+
+    problem = prepareFolder(folder, state, options.bookPath);
+    const struct {
+        const char* name;
+        const std::string& bytes;
+    } files[] = {{fontFileName, font}, {textFileName, text}, {settingsFileName, settings}};
+    for (const auto& file : files)
+        if (problem.empty())
+            problem = writeFileAtomically(host::joinPath(folder, file.name), file.bytes);
+    if (!problem.empty()) {
+        undoFolder(folder, state);
+        return fail(problem);
+    }
+    const std::string replaced = summaryLine(summary, options.codePage, map);
+    if (!replaced.empty()) say(replaced);
+
+    std::string ownFolder;
+    problem = host::ownFolder(ownFolder);
+    const std::string converter = host::joinPath(ownFolder, host::converterFileName);
+    int exitCode = 0;
+    if (problem.empty()) problem = host::runProgramIn(converter, folder, exitCode);
+    if (problem.empty() && exitCode != 0)
+        problem = "the conversion failed (" + converter + " ended with exit status " +
+                  std::to_string(exitCode) + "); what it wrote stays in \"" + folder + "\"";
+    if (!problem.empty()) {
+        say(problem);
+        return exitConversionFailed;
+    }
+    const std::string pages = host::joinPath(folder, pageFolderName);
+    const size_t count = countPages(pages);
+    std::printf("%zu page%s in %s\n", count, count == 1 ? "" : "s", pages.c_str());
+    return 0;
+}
+
+int makePages(int argc, char** argv) {
+    BookOptions options;
+    std::string problem;
+    int status = 0;
+    switch (readBookCommandLine(argc, argv, options, problem)) {
+    case BookAction::showHelp:
+        std::fputs(bookUsage, stdout);
+        return 0;
+    case BookAction::showVersion:
+        std::printf("veltrana-book %s\n", VELTRANA_VERSION);
+        return 0;
+    case BookAction::fail:
+        return fail(problem);
+    case BookAction::convert:
+        status = convert(options);
+        break;
+    }
+    xmlCleanupParser();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ConsoleProgram program(argc, argv);
+    return program.finish(makePages(program.argc(), program.argv()));
+}
