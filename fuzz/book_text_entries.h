@@ -36,7 +36,7 @@ inline void checkBook(const BookText& book) {
     static const bool mapped = mapCodePage("WINDOWS-1251", map).empty();
     if (!mapped) fail("no Windows-1251");
     OutputSummary summary;
-    const std::string text = encodeBook(book, "WINDOWS-1251", map, summary);
+    const std::string text = encodeBook(book, map, summary);
     size_t lines = 0, start = 0;
     bool previousEmpty = true;
     while (start < text.size()) {

@@ -8,6 +8,8 @@
 #include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/epub_reader.h"
+#include "book_text/replacement_table.h"
+#include "book_text/utf8.h"
 
 #include "common/code_page.h"
 #include <libxml/encoding.h>
@@ -347,7 +349,7 @@ Encoded encode(const std::vector<std::string>& paragraphs, const char* codePage)
     BookText book;
     for (const std::string& text : paragraphs)
         book.paragraphs.push_back({text, false});
-    out.bytes = encodeBook(book, codePage, out.map, out.summary);
+    out.bytes = encodeBook(book, out.map, out.summary);
     return out;
 }
 
@@ -375,6 +377,24 @@ TEST(CodePageOutput, CharactersTheCodePageLacks) {
          5, 0},
         // Soft hyphens, zero-width characters and combining marks go.
         {"WINDOWS-1251", "re\u00ADad\u200By e\u0301", "ready e", 0, 3},
+        // Pre-1918 spelling in today's letters; i stays where the code page has it.
+        {"WINDOWS-1251",
+         "\u0412\u0463\u0440\u0430 \u0473\u0435\u0430\u0442\u0440\u044A "
+         "\u043C\u0475\u0440\u043E \u0456 \u0472\u0462\u0474",
+         "\xC2\xE5\xF0\xE0 \xF4\xE5\xE0\xF2\xF0\xFA \xEC\xE8\xF0\xEE \xB3 \xD4\xC5\xC8", 6, 0},
+        {"KOI8-R", "\u0463\u0456\u0406\u0457", "\xC5\xC9\xE9\xC9", 4, 0},
+        // Letters of other Cyrillic languages as the nearest Russian letter.
+        {"KOI8-R", "\u04D9\u04E9\u04AF\u04B1\u049B\u0493\u04A3\u04BB\u04D8\u049A",
+         "\xC1\xCF\xD5\xD5\xCB\xC7\xCE\xC8\xE1\xEB", 10, 0},
+        // Where no Cyrillic is, the replacement is replaced in turn: through "е" to "e".
+        {"WINDOWS-1252", "\u0463 \u0416 \u0473", "e ZH f", 3, 0},
+        // Math, arrows, superscripts and subscripts in ASCII.
+        {"WINDOWS-1251", "\u2248\u221A\u2192\u2190\u2191\u2193\u2264\u2265\u2260\u00D7",
+         "~sqrt-><-^v<=>=!=x", 10, 0},
+        {"CP866", "x\u00B2+y\u00B3 H\u2082O 10\u207B\u2079", "x2+y3 H2O 10-9", 5, 0},
+        // A second form where the first is missing: the rouble sign.
+        {"KOI8-R", "5\u20BD", "5\xD2\xD5\xC2.", 1, 0},
+        {"WINDOWS-1252", "5\u20BD", "5RUB", 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.codePage) + " " + c.text);
@@ -382,6 +402,31 @@ TEST(CodePageOutput, CharactersTheCodePageLacks) {
         EXPECT_EQ(out.bytes, std::string(c.bytes) + "\r\n");
         EXPECT_EQ(out.summary.replaced, c.replaced);
         EXPECT_EQ(out.summary.removed, c.removed);
+    }
+}
+
+// Every row ends in something an ASCII-only code page can write, and in a Cyrillic code page
+// a Cyrillic letter is never written in Latin letters.
+TEST(CodePageOutput, EveryReplacementReachesPlainText) {
+    CodePageMap ascii, koi8;
+    ASSERT_EQ(mapCodePage("ASCII", ascii), "");
+    ASSERT_EQ(mapCodePage("KOI8-R", koi8), "");
+    for (const ReplacementRow& row : replacementRows) {
+        std::string text;
+        appendUtf8(text, row.character);
+        SCOPED_TRACE(text);
+        BookText book;
+        book.paragraphs.push_back({"<" + text + ">", false});
+        OutputSummary summary;
+        const std::string plain = encodeBook(book, ascii, summary);
+        if (std::u32string_view(row.forms[0]).find(U'?') == std::u32string_view::npos) {
+            EXPECT_EQ(summary.asQuestion, 0u) << plain;
+        }
+        if (row.character < 0x0400 || row.character > 0x04FF) continue;
+        OutputSummary cyrillicSummary;
+        const std::string cyrillic = encodeBook(book, koi8, cyrillicSummary);
+        for (const char b : cyrillic)
+            EXPECT_FALSE(std::isalpha((unsigned char)b)) << cyrillic;
     }
 }
 

@@ -1,67 +1,14 @@
 #include "book_text/code_page_output.h"
 
+#include "book_text/replacement_table.h"
 #include "book_text/utf8.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <iconv.h>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
-
-// Plain forms, best first; the first one the code page holds wholly is taken.
-struct PlainForms {
-    char32_t character;
-    const char32_t* forms[3];
-};
-
-const PlainForms plainForms[] = {
-    {0x00A0, {U" "}},                       // no-break space
-    {0x2007, {U"\u00A0", U" "}},            // figure space
-    {0x202F, {U"\u00A0", U" "}},            // narrow no-break space
-    {0x2011, {U"-"}},                       // non-breaking hyphen
-    {0x2010, {U"-"}},                       // hyphen
-    {0x2012, {U"\u2013", U"-"}},            // figure dash
-    {0x2013, {U"-"}},                       // en dash
-    {0x2014, {U"\u2013", U"-"}},            // em dash
-    {0x2015, {U"\u2014", U"\u2013", U"-"}}, // horizontal bar
-    {0x2212, {U"\u2013", U"-"}},            // minus sign
-    {0x2018, {U"'"}},                       // quotation marks
-    {0x2019, {U"'"}},
-    {0x201A, {U"'"}},
-    {0x201B, {U"'"}},
-    {0x2039, {U"'"}},
-    {0x203A, {U"'"}},
-    {0x2032, {U"'"}},
-    {0x201C, {U"\""}},
-    {0x201D, {U"\""}},
-    {0x201E, {U"\""}},
-    {0x201F, {U"\""}},
-    {0x00AB, {U"\""}},
-    {0x00BB, {U"\""}},
-    {0x2033, {U"\""}},
-    {0x2026, {U"..."}},          // ellipsis
-    {0x2022, {U"\u00B7", U"*"}}, // bullet
-    {0x2116, {U"No."}},          // numero sign
-    {0x2122, {U"(TM)"}},
-    {0x00A9, {U"(C)"}},
-    {0x00AE, {U"(R)"}},
-};
-
-// Latin letters with diacritics, U+00C0 to U+017F, as their base letters; '\0' where the
-// character has no single base letter (below: multiLetter).
-const char latinBase[] = "AAAAAA\0CEEEEIIIIDNOOOOOxOUUUUY\0\0aaaaaa\0ceeeeiiiidnooooo/ouuuuy\0y"
-                         "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi\0\0JjKkkLlLlLlLlLlNn"
-                         "NnNn\0NnOoOoOo\0\0RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
-static_assert(sizeof latinBase - 1 == 0x180 - 0xC0, "one entry for each of U+00C0 to U+017F");
-
-const struct {
-    char32_t character;
-    const char* letters;
-} multiLetter[] = {
-    {0x00C6, "AE"}, {0x00DE, "TH"}, {0x00DF, "ss"}, {0x00E6, "ae"}, {0x00FE, "th"},
-    {0x0132, "IJ"}, {0x0133, "ij"}, {0x0149, "'n"}, {0x0152, "OE"}, {0x0153, "oe"},
-};
 
 bool isInvisible(char32_t c) {
     return c == 0x00AD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) ||
@@ -76,7 +23,7 @@ bool isSpace(char32_t c) {
 class Encoder {
   public:
     // An invisible character is removed even where the code page holds it, so it gets no byte.
-    Encoder(const std::string& codePage, const CodePageMap& map) : codePage_(codePage) {
+    explicit Encoder(const CodePageMap& map) {
         for (int b = firstCellCode; b <= 255; ++b) {
             const char32_t c = map.characterOf[b - firstCellCode];
             if (c != 0 && c < 0x10000 && !isInvisible(c) && byteOf_[c] == 0)
@@ -112,43 +59,46 @@ class Encoder {
         return true;
     }
 
-    std::string fallback(char32_t c) {
-        std::string out;
-        if (isInvisible(c)) return "";
-        if (isSpace(c)) return " ";
-        for (const PlainForms& entry : plainForms)
-            if (entry.character == c)
-                for (const char32_t* form : entry.forms)
-                    if (form != nullptr && encodeAll(form, out)) return out;
-        if (c >= 0xC0 && c < 0x180) {
-            const char base = latinBase[c - 0xC0];
-            if (base != '\0') return std::string(1, base);
-            for (const auto& entry : multiLetter)
-                if (entry.character == c) return entry.letters;
+    // The row of the character, or nullptr.
+    static const ReplacementRow* rowOf(char32_t c) {
+        const ReplacementRow* end = std::end(replacementRows);
+        const ReplacementRow* row = std::lower_bound(
+            std::begin(replacementRows), end, c,
+            [](const ReplacementRow& entry, char32_t key) { return entry.character < key; });
+        return row != end && row->character == c ? row : nullptr;
+    }
+
+    // The character written wholly in the code page, through rows of replacements no deeper
+    // than `depth`; false when it cannot be.
+    bool replace(char32_t c, int depth, std::string& out) {
+        const ReplacementRow* row = rowOf(c);
+        if (row == nullptr) return false;
+        for (const char32_t* form : row->forms)
+            if (form != nullptr && encodeAll(form, out)) return true;
+        if (depth == 0) return false;
+        std::string piece;
+        for (const char32_t* form : row->forms) {
+            if (form == nullptr) break;
+            out.clear();
+            bool whole = true;
+            for (const char32_t* at = form; *at != 0 && whole; ++at) {
+                if (*at < 0x10000 && byteOf_[*at] != 0)
+                    out += char(byteOf_[*at]);
+                else if ((whole = replace(*at, depth - 1, piece)))
+                    out += piece;
+            }
+            if (whole) return true;
         }
-        if (transliterate(c, out)) return out;
+        return false;
+    }
+
+    std::string fallback(char32_t c) {
+        if (isInvisible(c)) return "";
+        std::string out;
+        if (replace(c, 2, out)) return out;
         return "?";
     }
 
-    // iconv's own transliteration of the one character, when it gives more than "?".
-    bool transliterate(char32_t c, std::string& out) {
-        const iconv_t convert = iconv_open((codePage_ + "//TRANSLIT").c_str(), "UTF-32LE");
-        if (convert == iconv_t(-1)) return false;
-        char in[4] = {char(c & 0xFF), char(c >> 8 & 0xFF), char(c >> 16 & 0xFF), char(c >> 24)};
-        char buffer[32];
-        char* from = in;
-        char* to = buffer;
-        size_t fromLeft = sizeof in, toLeft = sizeof buffer;
-        const size_t result = iconv(convert, &from, &fromLeft, &to, &toLeft);
-        iconv_close(convert);
-        out.assign(buffer, sizeof buffer - toLeft);
-        if (result == size_t(-1) || out.empty() || out.find('?') != std::string::npos) return false;
-        for (const char b : out)
-            if (uint8_t(b) < 32) return false;
-        return true;
-    }
-
-    std::string codePage_;
     uint8_t byteOf_[0x10000] = {};
     std::unordered_map<char32_t, std::string> fallbacks_;
 };
@@ -190,9 +140,8 @@ std::string shownAsUtf8(const std::string& bytes, const CodePageMap& map) {
 
 } // namespace
 
-std::string encodeBook(const BookText& book, const std::string& codePage, const CodePageMap& map,
-                       OutputSummary& summary) {
-    Encoder encoder(codePage, map);
+std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSummary& summary) {
+    Encoder encoder(map);
     std::string out;
     std::string line;
     std::string piece;

@@ -1,8 +1,9 @@
 // The converter's text: each paragraph in the font's single-byte code page, ending in CR LF,
 // an empty line as CR LF alone (none at the start, never two in a row). A character the code page
-// lacks becomes its nearest plain form (dashes, quotes, the ellipsis, spaces), a Latin letter
-// without its accent, or what iconv transliterates it to, and "?" where nothing fits; invisible
-// characters (soft hyphens, zero-width characters, combining marks, control codes) are removed.
+// lacks becomes its replacement from replacement_table.h (dashes, quotes, the ellipsis, spaces, a
+// letter without its accent, an older or a neighbouring language's letter as today's Russian one,
+// math signs and arrows in ASCII), and "?" where nothing fits; invisible characters (soft
+// hyphens, zero-width characters, combining marks, control codes) are removed.
 // Every character that is not written as itself is counted.
 #pragma once
 
@@ -29,9 +30,8 @@ struct OutputSummary {
 
 constexpr size_t shownReplacements = 5;
 
-// `map` is the code page's, as mapCodePage fills it for the name `codePage`.
-std::string encodeBook(const BookText& book, const std::string& codePage, const CodePageMap& map,
-                       OutputSummary& summary);
+// `map` is the code page's, as mapCodePage fills it.
+std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSummary& summary);
 // One line for standard error, or empty when every character was written as itself.
 std::string summaryLine(const OutputSummary& summary, const std::string& codePage,
                         const CodePageMap& map);

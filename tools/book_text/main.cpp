@@ -38,7 +38,7 @@ int convert(const TextOptions& options) {
     std::string text;
     try {
         const BookText book = readBook(bytes, {options.encoding, options.keepLines}, kind);
-        text = encodeBook(book, options.codePage, map, summary);
+        text = encodeBook(book, map, summary);
     } catch (const BookProblem& refused) {
         return fail(options.bookPath + ": " + refused.what());
     } catch (const std::bad_alloc&) {
