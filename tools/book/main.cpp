@@ -82,7 +82,7 @@ bool makeText(const BookOptions& options, const CodePageMap& map, std::string& t
     try {
         BookKind kind = BookKind::plainText;
         const BookText book = readBook(bytes, {options.encoding, options.keepLines}, kind);
-        text = encodeBook(book, options.codePage, map, summary);
+        text = encodeBook(book, map, summary);
     } catch (const BookProblem& refused) {
         problem = options.bookPath + ": " + refused.what();
         return false;
