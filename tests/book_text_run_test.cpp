@@ -5,6 +5,8 @@
 
 #include "book_fixtures.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,38 @@ namespace {
 ProgramResult runBookText(const std::string& directory, const std::vector<std::string>& args) {
     return runProgram(directory, VELTRANA_TEXT_BINARY, args);
 }
+
+#ifndef VELTRANA_SANITIZED
+// Runs veltrana-text in `directory` with its address space bounded, so that a reader that
+// keeps too much fails the test rather than the machine: the exit code and standard error.
+ProgramResult runBookTextWithin(const std::string& directory, rlim_t bytes,
+                                const std::vector<std::string>& args) {
+    int errPipe[2];
+    if (pipe(errPipe) != 0) return {-1, "", "pipe failed"};
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{bytes, bytes};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        dup2(errPipe[1], STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(VELTRANA_TEXT_BINARY)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(VELTRANA_TEXT_BINARY, argv.data());
+        _exit(127);
+    }
+    close(errPipe[1]);
+    ProgramResult result{};
+    result.standardError = readUntilClosed(errPipe[0]);
+    result.exitCode = exitCodeOf(child);
+    return result;
+}
+#endif
 
 } // namespace
 
@@ -141,6 +175,25 @@ TEST_F(BookTextRun, TheOutputFileIsNoBook) {
     EXPECT_EQ(readWholeFile("text.txt"),
               "A book saved as the output \x97 by its default name.\r\n");
     EXPECT_EQ(readWholeFile("hard.txt"), book);
+}
+
+// A plain text costs a small multiple of its size: 64 MiB of line ends (which, kept as records
+// of 32 bytes a line, took 2 GiB) are read within an address space of 256 MiB.
+TEST_F(BookTextRun, MillionsOfLinesFitInASmallMultipleOfTheFile) {
+#ifdef VELTRANA_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the bound";
+#else
+    {
+        std::string lines(size_t(64) << 20, '\n');
+        for (size_t at = 1; at < lines.size(); at += 3)
+            lines[at] = '\r'; // LF, CR LF and CR line ends
+        lines += "The end of it.\n";
+        writeWholeFile("lines.txt", lines);
+    }
+    const ProgramResult result = runBookTextWithin(directory, rlim_t(256) << 20, {"lines.txt"});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(readWholeFile("text.txt"), "The end of it.\r\n");
+#endif
 }
 
 TEST_F(BookTextRun, ArchiveMemberNamesWriteNoFiles) {

@@ -108,6 +108,118 @@ TEST(PlainText, ParagraphsFromLines) {
         {"blanks and tabs inside become one blank, leading ones go",
          "   Words \t  with\t\tgaps   \n\n   next  line\n", false, "Words with gaps|next line"},
         {"byte order mark", "\xEF\xBB\xBFOne line\n", false, "One line"},
+        {"a wrapped list, items with hanging lines, with and without empty lines between",
+         "Before you start, check the three things on the list below, each of\n"
+         "them in its turn, and write down what you find in the log book.\n\n"
+         "  a) The lamp must be full of oil and its wick trimmed short, or the\n"
+         "     flame will smoke the glass before the night is half over.\n\n"
+         "  b) The door at the top of the stairs must open without a sound.\n"
+         "  c) Nobody may follow you up the ninety steps of the tower, not even\n"
+         "     the dog.\n",
+         false,
+         "Before you start, check the three things on the list below, each of them in its turn, "
+         "and write down what you find in the log book.|a) The lamp must be full of oil and its "
+         "wick trimmed short, or the flame will smoke the glass before the night is half over.|"
+         "b) The door at the top of the stairs must open without a sound.|c) Nobody may follow "
+         "you up the ninety steps of the tower, not even the dog."},
+        {"lines of dialogue, each opened by a dash, between wrapped paragraphs",
+         "\u2014 \u042D\u0442\u043E \u0432\u044B? \u2014 "
+         "\u0441\u043F\u0440\u043E\u0441\u0438\u043B\u0430 "
+         "\u043E\u043D\u0430 \u0441 \u0432\u0435\u0440\u0445\u043D\u0435\u0439 "
+         "\u0441\u0442\u0443\u043F\u0435"
+         "\u043D\u044C\u043A\u0438 \u043B\u0435\u0441\u0442\u043D\u0438\u0446\u044B, \u0438 "
+         "\u0435\u0451 "
+         "\u0433\u043E\u043B\u043E\u0441\n"
+         "\u0434\u0440\u043E\u0433\u043D\u0443\u043B \u0432 "
+         "\u0442\u0435\u043C\u043D\u043E\u0442\u0435 "
+         "\u043F\u0443\u0441\u0442\u043E\u0433\u043E \u0434\u043E\u043C\u0430, \u0433\u0434\u0435 "
+         "\u0434\u0430\u0432\u043D\u043E \u043D\u0438\u043A\u0442\u043E \u043D\u0435 "
+         "\u0436\u0438\u043B \u0438 \u043D\u0435 \u0445\u043E\u0434\u0438\u043B.\n"
+         "\u2014 \u0414\u0430.\n\n"
+         "The keeper came down the ninety steps of the tower in the dark, one\n"
+         "hand on the rail and the other on the wall, counting them aloud.\n",
+         false,
+         "\u2014 \u042D\u0442\u043E \u0432\u044B? \u2014 "
+         "\u0441\u043F\u0440\u043E\u0441\u0438\u043B\u0430 "
+         "\u043E\u043D\u0430 \u0441 \u0432\u0435\u0440\u0445\u043D\u0435\u0439 "
+         "\u0441\u0442\u0443\u043F\u0435"
+         "\u043D\u044C\u043A\u0438 \u043B\u0435\u0441\u0442\u043D\u0438\u0446\u044B, \u0438 "
+         "\u0435\u0451 "
+         "\u0433\u043E\u043B\u043E\u0441 "
+         "\u0434\u0440\u043E\u0433\u043D\u0443\u043B \u0432 "
+         "\u0442\u0435\u043C\u043D\u043E\u0442\u0435 "
+         "\u043F\u0443\u0441\u0442\u043E\u0433\u043E \u0434\u043E\u043C\u0430, \u0433\u0434\u0435 "
+         "\u0434\u0430\u0432\u043D\u043E \u043D\u0438\u043A\u0442\u043E \u043D\u0435 "
+         "\u0436\u0438\u043B \u0438 \u043D\u0435 \u0445\u043E\u0434\u0438\u043B.|\u2014 "
+         "\u0414\u0430.|"
+         "The keeper came down the ninety steps of the tower in the dark, one hand on the rail "
+         "and the other on the wall, counting them aloud."},
+        {"a list as pandoc writes it",
+         "-   The first item of the list is long enough to be wrapped onto a\n"
+         "    second line by the tool that wrote the text out of its source.\n"
+         "-   The second item is short.\n\n"
+         "After the list, a paragraph of ordinary prose follows, wrapped at the\n"
+         "same width as the list items above it were wrapped.\n",
+         false,
+         "- The first item of the list is long enough to be wrapped onto a second line by the "
+         "tool that wrote the text out of its source.|- The second item is short.|After the "
+         "list, a paragraph of ordinary prose follows, wrapped at the same width as the list "
+         "items above it were wrapped."},
+        {"an indented block quote",
+         "The keeper wrote in his log every night, and one of the entries reads\n"
+         "as follows, in his own hand, on a page stained with lamp oil:\n\n"
+         "    The sea was high and the wind was from the north all day, and\n"
+         "    the boat from the village did not come out to the rock at all.\n\n"
+         "He never wrote of himself in the log, not once in thirty years.\n",
+         false,
+         "The keeper wrote in his log every night, and one of the entries reads as follows, in "
+         "his own hand, on a page stained with lamp oil:|The sea was high and the wind was from "
+         "the north all day, and the boat from the village did not come out to the rock at "
+         "all.|He never wrote of himself in the log, not once in thirty years."},
+        {"a verse stanza inside wrapped prose",
+         "The children of the village had a rhyme about him, which they sang\n"
+         "whenever they saw him walking down to the harbour in the morning:\n\n"
+         "    Up the tower, down the stair,\n"
+         "    the keeper is not really there.\n"
+         "Nobody knew where the rhyme came from, or who had first made it up,\n"
+         "and the keeper himself only laughed when he heard it.\n",
+         false,
+         "The children of the village had a rhyme about him, which they sang whenever they saw "
+         "him walking down to the harbour in the morning:|Up the tower, down the stair,|the "
+         "keeper is not really there.|Nobody knew where the rhyme came from, or who had first "
+         "made it up, and the keeper himself only laughed when he heard it."},
+        {"a man page",
+         "NAME\n"
+         "       lampctl - trim, fill and light the lamp of a lighthouse\n\n"
+         "DESCRIPTION\n"
+         "       Lights the lamp at dusk and puts it out at dawn, writing to the\n"
+         "       log what it did and when. With no option it only reports.\n\n"
+         "       -t, --trim\n"
+         "              trim the wick before the lamp is lit, as short as the\n"
+         "              burner allows\n",
+         false,
+         "NAME|lampctl - trim, fill and light the lamp of a lighthouse|DESCRIPTION|Lights the "
+         "lamp at dusk and puts it out at dawn, writing to the log what it did and when. With "
+         "no option it only reports.|-t, --trim|trim the wick before the lamp is lit, as short "
+         "as the burner allows"},
+        {"a preformatted block",
+         "To light the lamp, the keeper followed the same steps every evening,\n"
+         "in the same order, and he had written them on the wall beside the\n"
+         "door of the lamp room in chalk, so as not to forget one of them:\n\n"
+         "    open the valve of the tank\n"
+         "    count to ten\n"
+         "      strike the match\n"
+         "    close the glass\n\n"
+         "After that there was nothing to do but to watch the light go round\n"
+         "and round over the water until the sky grew pale in the east and\n"
+         "the first boats put out from the harbour.\n",
+         false,
+         "To light the lamp, the keeper followed the same steps every evening, in the same "
+         "order, and he had written them on the wall beside the door of the lamp room in chalk, "
+         "so as not to forget one of them:|open the valve of the tank|count to ten|strike the "
+         "match|close the glass|After that there was nothing to do but to watch the light go "
+         "round and round over the water until the sky grew pale in the east and the first "
+         "boats put out from the harbour."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

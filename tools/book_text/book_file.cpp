@@ -2,9 +2,11 @@
 
 #include "common/file_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 bool readWholeBook(const std::string& path, std::string& bytes, std::string& problem) {
     FILE* file = openFile(path, "rb");
@@ -12,6 +14,11 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
         problem = std::string("cannot read it: ") + std::strerror(errno);
         return false;
     }
+    // The book is held once: room for all of it (as far as the bound) at the start, rather
+    // than a string that doubles as it grows.
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode))
+        bytes.reserve(std::min(size_t(status.st_size), maxBookFileBytes + 1));
     char chunk[1 << 16];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= maxBookFileBytes)

@@ -31,12 +31,34 @@ namespace {
 
 // libxml2's handlers are plain functions without a word of context, so each code page gets a
 // function of its own, made from the template below, that reads its map from this table.
+// A map is filled when a book first needs it (filling them all would cost every run a few
+// milliseconds); slot i is the code page windowsCodePages[i].
 constexpr int handlerSlots = 64;
-CodePageMap handlerMaps[handlerSlots];
+struct HandlerMap {
+    bool filled = false;
+    bool usable = false; // the system has the code page
+    CodePageMap map;
+};
+HandlerMap handlerMaps[handlerSlots];
+
+const CodePageMap* mapOfSlot(int slot) {
+    HandlerMap& entry = handlerMaps[slot];
+    if (!entry.filled) {
+        entry.filled = true;
+        entry.usable =
+            mapCodePage(codePageNames(windowsCodePages[slot]).front().c_str(), entry.map).empty();
+    }
+    return entry.usable ? &entry.map : nullptr;
+}
 
 template <int Slot>
 int decodeBytes(unsigned char* out, int* outLength, const unsigned char* in, int* inLength) {
-    const CodePageMap& map = handlerMaps[Slot];
+    const CodePageMap* known = mapOfSlot(Slot);
+    if (known == nullptr) {
+        *inLength = *outLength = 0;
+        return -2;
+    }
+    const CodePageMap& map = *known;
     int read = 0, written = 0;
     int result = 0;
     for (; read < *inLength; ++read) {
@@ -75,7 +97,12 @@ int encodeBytes(unsigned char* out, int* outLength, const unsigned char* in, int
         *inLength = 0;
         return 0;
     }
-    const CodePageMap& map = handlerMaps[Slot];
+    const CodePageMap* known = mapOfSlot(Slot);
+    if (known == nullptr) {
+        *inLength = *outLength = 0;
+        return -2;
+    }
+    const CodePageMap& map = *known;
     int read = 0, written = 0;
     int result = 0;
     while (read < *inLength && written < *outLength) {
@@ -128,12 +155,15 @@ std::string registerAll() {
     for (int i = 0; i < windowsCodePageCount; ++i) {
         const std::vector<std::string> names = codePageNames(windowsCodePages[i]);
         // Where libxml2 has a converter of its own, ours would only take one of its few
-        // handler places (50, some of them its own).
-        if (inputFunctionFor(names[0]) == nullptr) {
-            const std::string problem = mapCodePage(names[0].c_str(), handlerMaps[i]);
-            if (!problem.empty()) continue; // a code page this system lacks is not declared
+        // handler places (50, some of them its own). It can only have one for a name it knows
+        // (ISO-8859-1, and without iconv the other ISO-8859 parts); asking about others would
+        // only open iconv's converters.
+        const bool known = xmlParseCharEncoding(names[0].c_str()) != XML_CHAR_ENCODING_ERROR;
+        if (!known || inputFunctionFor(names[0]) == nullptr) {
             const HandlerFunctions& functions = handlerFunctions[size_t(i)];
             xmlNewCharEncodingHandler(names[0].c_str(), functions.input, functions.output);
+            // libxml2 keeps at most 50 handlers, its own among them; the table's order puts
+            // the code pages books are written in first.
             if (inputFunctionFor(names[0]) != functions.input)
                 return "cannot register the encoding " + names[0] + " with libxml2";
         }

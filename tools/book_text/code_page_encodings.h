@@ -15,5 +15,6 @@ std::string singleByteToUtf8(std::string_view bytes, const CodePageMap& map, siz
 
 // Registers, once, a libxml2 encoding handler under every name of every code page of the
 // Windows table (tools/common/code_page_numbers.h) that libxml2 does not read by itself.
-// Returns an empty string, or what went wrong.
+// Returns an empty string, or the first code page libxml2 had no room for (it keeps at most
+// 50 handlers, its own among them; a libxml2 built with its own ISO-8859 tables has fewer left).
 std::string registerCodePageEncodings();

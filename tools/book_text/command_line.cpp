@@ -12,13 +12,14 @@ const char* const textUsage =
     "  -o, --output=FILE       text to write (default text.txt)\n"
     "  -c, --codepage=NAME     code page of the strip font, as iconv names it (default\n"
     "                          WINDOWS-1251; also CP1252, CP866, KOI8-R, ISO-8859-5, ...)\n"
-    "  -f, --from=ENCODING     encoding of a plain text, as iconv names it\n"
+    "  -f, --from=ENCODING     encoding of a plain text: UTF-8, UTF-16LE, UTF-16BE or a\n"
+    "                          single-byte code page, named as for --codepage\n"
     "  -k, --keep-lines        make every line of a plain text a paragraph (verse)\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
     "Characters the code page lacks are replaced by their nearest plain forms or by \"?\";\n"
-    "a summary on standard error counts them.\n"
+    "a summary on standard error counts them. The book may not be the output file.\n"
     "Exit status: 0 when the text is written, 2 when the book or the options are refused;\n"
     "then the output file is left as it was.\n";
 

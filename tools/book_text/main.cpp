@@ -7,7 +7,6 @@
 #include "common/atomic_write.h"
 #include "common/code_page.h"
 #include "common/console_program.h"
-#include "common/file_names.h"
 #include "common/same_file.h"
 
 #include <cstdio>
@@ -25,14 +24,16 @@ int convert(const TextOptions& options) {
     CodePageMap map;
     std::string problem = mapCodePage(options.codePage.c_str(), map);
     if (!problem.empty()) return fail(problem);
-    problem = registerCodePageEncodings();
-    if (!problem.empty()) return fail(problem);
     // Writing the text would replace the book it is read from.
     if (isSameFile(options.bookPath, options.outputPath))
         return fail(options.bookPath + ": it is the output file too; name another with --output");
     std::string bytes;
     if (!readWholeBook(options.bookPath, bytes, problem))
         return fail(options.bookPath + ": " + problem);
+    // An XML book may declare a code page, which libxml2 then reads from our tables. A code
+    // page libxml2 has no room for is refused by it, in its own words, only when a book
+    // declares that code page.
+    registerCodePageEncodings();
     BookKind kind = BookKind::plainText;
     OutputSummary summary;
     std::string text;

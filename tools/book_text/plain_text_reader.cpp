@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -22,6 +23,10 @@ constexpr double wrappedLineShare = 0.6;
 // are parted by empty lines, and in one where only indents part them.
 constexpr double wrappedShareWithEmptyLines = 0.5;
 constexpr double wrappedShareWithIndents = 0.6;
+// In a text whose paragraphs are parted by empty lines, a line goes on the paragraph of the line
+// before when that line with a blank and this line's first word would reach this share of the
+// wrap width: a wrap breaks a line where the next word does not fit.
+constexpr double wrappedReach = 0.8;
 
 // The name, its letters in upper case and without '-' and '_': "utf-16le" is "UTF16LE".
 std::string plainName(const std::string& name) {
@@ -94,74 +99,210 @@ std::string namedEncodingToUtf8(const std::string& bytes, const std::string& nam
 struct Line {
     std::string_view text; // without its line end
     size_t indent;         // leading blanks and tabs, a tab counted as one
-    size_t length;         // characters up to the last non-blank
+    size_t length;         // characters up to the last non-blank, the indent among them
+    size_t firstWord;      // characters of the first word after the indent
+    bool listMark;         // the line starts, after its indent, with a list mark and a blank
+    bool rule;             // the line is one punctuation mark repeated ("=====", "-----")
     bool empty() const { return length == 0; }
 };
 
-std::vector<Line> splitLines(const std::string& text) {
-    std::vector<Line> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = start;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        const std::string_view line(text.data() + start, end - start);
-        Line entry{line, 0, 0};
-        while (entry.indent < line.size() &&
-               (line[entry.indent] == ' ' || line[entry.indent] == '\t'))
-            ++entry.indent;
-        size_t last = line.size();
-        while (last > entry.indent && isSpaceByte(line[last - 1]))
-            --last;
-        if (last > entry.indent) entry.length = countCharacters(line.substr(0, last));
-        lines.push_back(entry);
-        if (end == text.size()) break;
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+// A list item's mark: "-", "*", "+", "•", "–" or "—", or a number, a letter or a small Roman
+// numeral followed by "." or ")", or one of those in parentheses; then a blank.
+bool startsWithListMark(std::string_view text) {
+    const auto blankAt = [&](size_t at) {
+        return at < text.size() && (text[at] == ' ' || text[at] == '\t');
+    };
+    if (text.empty()) return false;
+    if (text[0] == '-' || text[0] == '*' || text[0] == '+') return blankAt(1);
+    // A bullet, an en dash, or an em dash (which opens a line of dialogue the same way).
+    const std::string_view lead = text.substr(0, 3);
+    if (lead == "\u2022" || lead == "\u2013" || lead == "\u2014") return blankAt(3);
+    const bool opened = text[0] == '(';
+    size_t at = opened ? 1 : 0;
+    const size_t start = at;
+    if (at < text.size() && std::isdigit((unsigned char)text[at])) {
+        while (at < text.size() && at - start < 3 && std::isdigit((unsigned char)text[at]))
+            ++at;
+    } else if (at < text.size() && std::isalpha((unsigned char)text[at])) {
+        ++at;
+        while (at < text.size() && at - start < 4 && std::strchr("ivxlc", text[at]) != nullptr &&
+               std::strchr("ivxlc", text[start]) != nullptr)
+            ++at;
     }
-    return lines;
+    if (at == start || at >= text.size()) return false;
+    if (opened) return text[at] == ')' && blankAt(at + 1);
+    return (text[at] == '.' || text[at] == ')') && blankAt(at + 1);
 }
 
-// For a line that is no empty line: where no line is indented deeper than the least indent,
-// none starts a paragraph this way.
+// An underline or a separator: three or more of one punctuation mark and nothing else.
+bool isRule(std::string_view text) {
+    if (text.size() < 3 || std::strchr("=-~*_#+.", text[0]) == nullptr) return false;
+    return text.find_first_not_of(text[0]) == std::string_view::npos;
+}
+
+// The lines of a text one after another, each a view into it, without keeping them: a text of
+// millions of short lines costs no memory beyond itself.
+class LineCursor {
+  public:
+    explicit LineCursor(std::string_view text) : text_(text) {}
+
+    bool next(Line& line) {
+        if (done_) return false;
+        size_t end = start_;
+        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
+            ++end;
+        const std::string_view view = text_.substr(start_, end - start_);
+        size_t indent = 0;
+        while (indent < view.size() && (view[indent] == ' ' || view[indent] == '\t'))
+            ++indent;
+        size_t last = view.size();
+        while (last > indent && isSpaceByte(view[last - 1]))
+            --last;
+        if (last > indent) {
+            const std::string_view words = view.substr(indent, last - indent);
+            size_t word = 0;
+            while (word < words.size() && !isSpaceByte(words[word]))
+                ++word;
+            line = Line{view,
+                        indent,
+                        countCharacters(view.substr(0, last)),
+                        countCharacters(words.substr(0, word)),
+                        startsWithListMark(words),
+                        isRule(words)};
+        } else {
+            line = Line{view, indent, 0, 0, false, false};
+        }
+        if (end == text_.size())
+            done_ = true;
+        else
+            start_ =
+                end +
+                (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+        return true;
+    }
+
+  private:
+    std::string_view text_;
+    size_t start_ = 0;
+    bool done_ = false;
+};
+
+// What the whole text tells before its lines are gathered.
+struct TextShape {
+    size_t leastIndent = SIZE_MAX; // of the lines that are not empty
+    bool indents = false;          // some lines are indented deeper than the least indent
+    bool emptyLines = false;       // an empty line follows a line of text, before the last line
+    size_t wrapWidth = 0;          // see wrapWidthShare; widestWrap + 1 for any width beyond
+};
+
+TextShape shapeOf(std::string_view text) {
+    TextShape shape;
+    // Lengths are only told apart up to widestWrap: a count for each, and one for all longer.
+    std::vector<size_t> lengthCount(widestWrap + 2, 0);
+    size_t lines = 0, deepestIndent = 0;
+    LineCursor cursor(text);
+    Line line, before{};
+    bool first = true, pendingEmpty = false;
+    while (cursor.next(line)) {
+        // An empty line after text counts once a line follows it.
+        if (pendingEmpty) shape.emptyLines = true;
+        pendingEmpty = line.empty() && !first && !before.empty();
+        first = false;
+        before = line;
+        if (line.empty()) continue;
+        ++lines;
+        ++lengthCount[std::min(line.length, widestWrap + 1)];
+        if (line.indent < shape.leastIndent) shape.leastIndent = line.indent;
+        if (line.indent > deepestIndent) deepestIndent = line.indent;
+    }
+    shape.indents = deepestIndent > shape.leastIndent;
+    if (lines == 0) return shape;
+    const auto rank = size_t(wrapWidthShare * double(lines - 1)); // as nth_element would pick
+    size_t seen = 0;
+    for (size_t length = 0; length < lengthCount.size(); ++length) {
+        seen += lengthCount[length];
+        if (seen > rank) {
+            shape.wrapWidth = length;
+            break;
+        }
+    }
+    return shape;
+}
+
+// In a text whose paragraphs are parted by empty lines, how a line may follow the one before it
+// in a paragraph, by their indents and marks: the first line of a paragraph may be indented
+// deeper than the rest or carry a list mark (the rest then hang deeper); the rest share one
+// indent; a line with a list mark after an item that has one starts the next item; an
+// underline or a separator stands alone.
+class ParagraphIndents {
+  public:
+    // Whether `line` can go on the paragraph of `before`, and goes on it unless the line before
+    // was not broken by a wrap; otherwise `line` starts a paragraph.
+    bool follows(const Line& before, const Line& line, bool brokenByWrap = true) {
+        const bool second = linesSoFar_ == 1; // `before` is the paragraph's first line
+        const bool item = second ? before.listMark : itemFirst_;
+        bool fits = brokenByWrap && !before.empty() && !line.empty() && !(line.listMark && item) &&
+                    !before.rule && !line.rule;
+        if (fits && second) {
+            fits = line.indent <= before.indent || before.listMark;
+            restIndent_ = line.indent;
+            itemFirst_ = before.listMark;
+        } else if (fits) {
+            fits = line.indent == restIndent_;
+        }
+        linesSoFar_ = fits ? linesSoFar_ + 1 : 1;
+        return fits;
+    }
+
+  private:
+    size_t linesSoFar_ = 1;
+    size_t restIndent_ = 0;
+    bool itemFirst_ = false;
+};
+
+// Where no line is indented deeper than the least indent, none starts a paragraph this way.
 bool startsParagraph(const Line& line, size_t leastIndent) {
     return line.indent > leastIndent;
 }
 
-// Lines of a paragraph follow one another: lines that are no empty line, and whose next
-// line neither is one nor starts a paragraph by its indent.
-bool isHardWrapped(const std::vector<Line>& lines, bool indents, size_t leastIndent) {
-    std::vector<size_t> lengths;
-    for (const Line& line : lines)
-        if (!line.empty()) lengths.push_back(line.length);
-    if (lengths.empty()) return false;
-    const auto at = lengths.begin() + std::ptrdiff_t(wrapWidthShare * double(lengths.size() - 1));
-    std::nth_element(lengths.begin(), at, lengths.end());
-    const size_t wrapWidth = *at;
-    if (wrapWidth > widestWrap) return false;
+// Lines inside a paragraph are pairs of lines that follow one another as a paragraph's lines
+// may; the text is hard-wrapped when enough of the first lines of such pairs run close to the
+// wrap width.
+bool isHardWrapped(std::string_view text, const TextShape& shape) {
+    if (shape.wrapWidth == 0 || shape.wrapWidth > widestWrap) return false;
     size_t inside = 0, nearFull = 0;
-    bool emptyLines = false;
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        emptyLines = emptyLines || (lines[i].empty() && i > 0 && !lines[i - 1].empty());
-        if (lines[i].empty() || lines[i + 1].empty() || startsParagraph(lines[i + 1], leastIndent))
-            continue;
+    ParagraphIndents paragraph;
+    LineCursor cursor(text);
+    Line before{}, line;
+    for (bool first = true; cursor.next(line); first = false, before = line) {
+        if (first) continue;
+        const bool follows = shape.emptyLines ? paragraph.follows(before, line)
+                                              : !before.empty() && !line.empty() &&
+                                                    !startsParagraph(line, shape.leastIndent);
+        if (!follows) continue;
         ++inside;
-        if (double(lines[i].length) >= wrappedLineShare * double(wrapWidth)) ++nearFull;
+        if (double(before.length) >= wrappedLineShare * double(shape.wrapWidth)) ++nearFull;
     }
     if (inside == 0) return false;
     // Where neither empty lines nor indents part paragraphs, the lines cannot be joined.
-    if (emptyLines) return double(nearFull) >= wrappedShareWithEmptyLines * double(inside);
-    return indents && double(nearFull) >= wrappedShareWithIndents * double(inside);
+    if (shape.emptyLines) return double(nearFull) >= wrappedShareWithEmptyLines * double(inside);
+    return shape.indents && double(nearFull) >= wrappedShareWithIndents * double(inside);
 }
 
-// Paragraphs begin with an indent when some lines are indented deeper than the least indent
-// and others are not.
-bool beginsWithIndents(const std::vector<Line>& lines, size_t& leastIndent) {
-    leastIndent = SIZE_MAX;
-    for (const Line& line : lines)
-        if (!line.empty() && line.indent < leastIndent) leastIndent = line.indent;
-    for (const Line& line : lines)
-        if (!line.empty() && line.indent > leastIndent) return true;
-    return false;
+} // namespace
+
+namespace {
+
+bool startsWithUtf16Mark(std::string_view bytes) {
+    return bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
+                                 (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF));
+}
+
+void checkUtf8(std::string_view bytes) {
+    const size_t bad = firstInvalidUtf8(bytes);
+    if (bad != std::string::npos)
+        throw BookProblem("not UTF-8 text (byte " + std::to_string(bad) +
+                          "); name its encoding with --from");
 }
 
 } // namespace
@@ -170,14 +311,10 @@ std::string plainTextAsUtf8(const std::string& bytes, const std::string& encodin
     std::string text;
     if (!encoding.empty()) {
         text = namedEncodingToUtf8(bytes, encoding);
-    } else if (bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
-                                     (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF))) {
+    } else if (startsWithUtf16Mark(bytes)) {
         text = utf16ToUtf8(bytes, true, "UTF-16"); // the mark tells the byte order
     } else {
-        const size_t bad = firstInvalidUtf8(bytes);
-        if (bad != std::string::npos)
-            throw BookProblem("not UTF-8 text (byte " + std::to_string(bad) +
-                              "); name its encoding with --from");
+        checkUtf8(bytes);
         text = bytes;
     }
     text.erase(0, byteOrderMarkLength(text));
@@ -188,9 +325,11 @@ std::string plainTextAsUtf8(const std::string& bytes, const std::string& encodin
 
 namespace {
 
-void gatherParagraphs(const std::vector<Line>& lines, bool keepLines, ParagraphBuilder& builder) {
+void gatherParagraphs(std::string_view text, bool keepLines, ParagraphBuilder& builder) {
+    LineCursor cursor(text);
+    Line line, before{};
     if (keepLines) {
-        for (const Line& line : lines) {
+        while (cursor.next(line)) {
             if (line.empty())
                 builder.emptyLine();
             else
@@ -199,11 +338,21 @@ void gatherParagraphs(const std::vector<Line>& lines, bool keepLines, ParagraphB
         }
         return;
     }
-    size_t leastIndent = 0;
-    const bool indents = beginsWithIndents(lines, leastIndent);
-    const bool wrapped = isHardWrapped(lines, indents, leastIndent);
-    for (const Line& line : lines) {
-        if (!wrapped || line.empty() || startsParagraph(line, leastIndent)) builder.end();
+    const TextShape shape = shapeOf(text);
+    const bool wrapped = isHardWrapped(text, shape);
+    ParagraphIndents paragraph;
+    for (bool first = true; cursor.next(line); first = false, before = line) {
+        bool joins = wrapped && !first && !line.empty();
+        if (joins && shape.emptyLines) {
+            // The line before was broken where the wrap width left no room for this line's
+            // first word, near enough; short lines (verse, a listing) stay lines.
+            joins = paragraph.follows(before, line,
+                                      double(before.length + 1 + line.firstWord) >=
+                                          wrappedReach * double(shape.wrapWidth));
+        } else if (joins) {
+            joins = !startsParagraph(line, shape.leastIndent);
+        }
+        if (!joins) builder.end();
         builder.blank();
         builder.text(line.text.data(), line.text.size());
     }
@@ -213,11 +362,21 @@ void gatherParagraphs(const std::vector<Line>& lines, bool keepLines, ParagraphB
 } // namespace
 
 BookText readPlainText(const std::string& bytes, const PlainTextOptions& options) {
-    const std::string text = plainTextAsUtf8(bytes, options.encoding);
-    const std::vector<Line> lines = splitLines(text); // views into text
+    // UTF-8 is read where it lies; any other encoding is converted first.
+    std::string converted;
+    std::string_view text = bytes;
+    if (options.encoding.empty() && !startsWithUtf16Mark(bytes)) {
+        checkUtf8(bytes);
+    } else {
+        converted = plainTextAsUtf8(bytes, options.encoding);
+        text = converted;
+    }
+    text.remove_prefix(byteOrderMarkLength(text));
+    if (text.find('\0') != std::string_view::npos)
+        throw BookProblem("not a text: it holds NUL characters");
     BookText book;
     ParagraphBuilder builder(book);
-    gatherParagraphs(lines, options.keepLines, builder);
+    gatherParagraphs(text, options.keepLines, builder);
     // A text that ends in empty lines leaves one behind; it shows nothing.
     if (!book.paragraphs.empty() && book.paragraphs.back().text.empty()) book.paragraphs.pop_back();
     return book;
