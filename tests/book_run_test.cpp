@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "book/book_folder.h"
+#include "book/default_font.h"
 #include "book/settings_text.h"
 #include "book_fixtures.h"
 
@@ -11,6 +12,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,12 +41,22 @@ const char utf8Book[] =
     "\n"
     "\xD0\xA2\xD1\x80\xD0\xB5\xD1\x82\xD0\xB8\xD0\xB9 \xE4\xB8\xAD.\n";
 
+// The text above and `more` paragraphs of one line after it.
+std::string longText(int more) {
+    std::string text = utf8Book;
+    for (int k = 0; k < more; ++k)
+        text += "\n\xD0\x94\xD0\xBB\xD0\xB8\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB9 paragraph " +
+                std::to_string(k) + "\n";
+    return text;
+}
+
 // What the three programs give when run by hand in `folder`: veltrana-font, veltrana-text and
 // the converter with a settings file written here.
 struct HandRun {
     int lineSpacing = 0;
     std::string font;
     std::string text;
+    std::string textReport; // veltrana-text's standard error: the replacement summary
 };
 
 // veltrana-font's figure for line 4, from its report.
@@ -62,7 +74,8 @@ struct Layout {
 };
 
 HandRun runByHand(const std::string& folder, const std::string& book,
-                  const std::vector<std::string>& fontArgs, const Layout& layout) {
+                  const std::vector<std::string>& fontArgs, const Layout& layout,
+                  std::vector<std::string> textArgs = {}) {
     HandRun hand;
     mkdir(folder.c_str(), 0777);
     std::vector<std::string> args = fontArgs;
@@ -71,9 +84,10 @@ HandRun runByHand(const std::string& folder, const std::string& book,
     const ProgramResult font = runProgram(".", VELTRANA_FONT_BINARY, args);
     EXPECT_EQ(font.exitCode, 0) << font.standardError;
     hand.lineSpacing = reportedLineSpacing(font.standardOutput);
-    const ProgramResult text =
-        runProgram(".", VELTRANA_TEXT_BINARY, {"-o", folder + "/text.txt", book});
+    textArgs.insert(textArgs.end(), {"-o", folder + "/text.txt", book});
+    const ProgramResult text = runProgram(".", VELTRANA_TEXT_BINARY, textArgs);
     EXPECT_EQ(text.exitCode, 0) << text.standardError;
+    hand.textReport = text.standardError;
     std::vector<std::string> lines = defaultSettingsLines();
     lines[3] = std::to_string(hand.lineSpacing);
     for (size_t k = 0; k < layout.left.size(); ++k) {
@@ -147,6 +161,7 @@ struct BookCase {
     std::vector<std::string> options; // of veltrana-book beyond the font
     Layout layout;                    // what the hand run's settings say
     const char* extension;
+    int moreParagraphs = 0; // after the text, of a line each: 152 fill a column
 };
 
 // Runs veltrana-book and the programs by hand on the same book and compares what they made.
@@ -156,19 +171,28 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     if (c.epub)
         writeWholeFile(book, zipArchive(epubSampleMembers()));
     else
-        writeWholeFile(book, utf8Book);
+        writeWholeFile(book, longText(c.moreParagraphs));
     std::vector<std::string> args = {"--font", font};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(book);
     const ProgramResult made = runBook(".", args);
     ASSERT_EQ(made.exitCode, 0) << made.standardError;
-    EXPECT_EQ(made.standardOutput, std::string("1 page in ") + c.label + "/100_PANA\n");
 
-    std::vector<std::string> fontArgs = {font};
-    for (size_t k = 0; k + 1 < c.options.size(); ++k)
+    std::vector<std::string> fontArgs = {font}, textArgs;
+    for (size_t k = 0; k < c.options.size(); ++k) {
         if (c.options[k] == "--size") fontArgs.insert(fontArgs.end(), {"--size", c.options[k + 1]});
-    const HandRun hand = runByHand(std::string(c.label) + "-hand", book, fontArgs, c.layout);
+        if (c.options[k] == "--keep-lines") textArgs.push_back("--keep-lines");
+        if (c.options[k] == "--codepage")
+            for (auto* list : {&fontArgs, &textArgs})
+                list->insert(list->end(), {"--codepage", c.options[k + 1]});
+    }
+    const HandRun hand =
+        runByHand(std::string(c.label) + "-hand", book, fontArgs, c.layout, textArgs);
     const std::string folder = c.label;
+    // The same replacement summary, under veltrana-book's name.
+    std::string summary = hand.textReport;
+    if (!summary.empty()) summary.replace(0, std::string("veltrana-text").size(), "veltrana-book");
+    EXPECT_EQ(made.standardError, summary);
     EXPECT_EQ(listDirectory(folder),
               (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
                                         "text.txt", "veltrana.ini"}));
@@ -192,6 +216,13 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
         EXPECT_EQ(lines[35], c.layout.format.empty() ? "BMP" : c.layout.format);
         EXPECT_EQ(lines[37], std::to_string(c.layout.columns));
     }
+    const size_t pages = listDirectory(folder + "-hand/100_PANA").size();
+    EXPECT_EQ(made.standardOutput, std::to_string(pages) +
+                                       (pages == 1 ? " page in " : " pages in ") + folder +
+                                       "/100_PANA\n");
+    if (c.moreParagraphs > 0) {
+        EXPECT_GT(pages, 1u);
+    }
     expectSamePages(folder + "/100_PANA", folder + "-hand/100_PANA", c.extension);
 }
 
@@ -204,9 +235,11 @@ TEST_F(BookRun, TextAndEpubToPagesInEveryFormatAsByHand) {
     const BookCase cases[] = {
         {"plain", false, {}, {"", 8, {}, {}}, ".bmp"},
         {"png", true, {"--format", "PNG"}, {"PNG", 8, {}, {}}, ".png"},
-        {"jpeg", false, {"--format=jpeg=80"}, {"JPEG 80", 8, {}, {}}, ".jpg"},
+        {"jpeg", false, {"--format=jpeg=80", "--keep-lines"}, {"JPEG 80", 8, {}, {}}, ".jpg"},
         {"jpg", true, {"--format", "JPG"}, {"JPEG", 8, {}, {}}, ".jpg"},
         {"bmp", true, {"--format", "BMP"}, {"BMP", 8, {}, {}}, ".bmp"},
+        {"latin", false, {"--codepage", "CP1252"}, {"", 8, {}, {}}, ".bmp"},
+        {"pngtext", false, {"--format", "png"}, {"PNG", 8, {}, {}}, ".png"},
     };
     for (const BookCase& c : cases)
         compareWithHandRun(font, c);
@@ -224,7 +257,7 @@ TEST_F(BookRun, TextAndEpubToPagesInEveryFormatAsByHand) {
 TEST_F(BookRun, FewerColumnsAreWiderBetweenTheDefaultOuterEdges) {
     NEED_SYSTEM_SERIF(font);
     const BookCase cases[] = {
-        {"one", false, {"--columns", "1"}, {"", 1, {5}, {3062}}, ".bmp"},
+        {"one", false, {"--columns", "1"}, {"", 1, {5}, {3062}}, ".bmp", 400},
         {"four",
          true,
          {"--columns=4", "--format", "png"},
@@ -450,4 +483,35 @@ TEST(BookSettings, FolderNamedAfterTheBookWithoutItsExtensions) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(defaultFolderFor(c.book), c.folder) << c.book;
+}
+
+using BookDefaultFont = InTempDir;
+
+TEST_F(BookDefaultFont, FirstInstalledCandidateWithAWarningForAFallback) {
+    writeWholeFile("second.ttf", "x");
+    writeWholeFile("third.ttf", "x");
+    symlink("third.ttf", "link.ttf");
+    mkdir("folder.ttf", 0777);
+    const struct {
+        std::vector<std::string> candidates;
+        const char* chosen;
+        const char* warning;
+    } cases[] = {
+        {{"second.ttf", "third.ttf"}, "second.ttf", ""},
+        {{"first.ttf", "second.ttf", "third.ttf"},
+         "second.ttf",
+         "warning: first.ttf is not installed; using second.ttf instead"},
+        {{"folder.ttf", "link.ttf"},
+         "link.ttf",
+         "warning: folder.ttf is not installed; using link.ttf instead"},
+    };
+    for (const auto& c : cases) {
+        std::string chosen, warning;
+        EXPECT_EQ(chooseDefaultFont(c.candidates, chosen, warning), "");
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(warning, c.warning);
+    }
+    std::string chosen, warning;
+    EXPECT_EQ(chooseDefaultFont({"a.ttf", "b.ttf"}, chosen, warning),
+              "no font given, and none of a.ttf b.ttf is installed; name one with --font");
 }

@@ -14,6 +14,9 @@ enum class PathKind { missing, file, folder, other };
 // What stands at `path`, a link not followed.
 PathKind pathKind(const std::string& path);
 
+// Whether `path` is a file or a link to one.
+bool isFile(const std::string& path);
+
 // A new folder; its parent must exist.
 std::string makeFolder(const std::string& path);
 // The names in a folder, "." and ".." left out, in no particular order.

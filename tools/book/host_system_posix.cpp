@@ -34,6 +34,11 @@ PathKind pathKind(const std::string& path) {
     return PathKind::other;
 }
 
+bool isFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::string makeFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0777) != 0) return systemProblem("cannot make folder", path, errno);
     return {};

@@ -1,63 +1,64 @@
+// The Windows side of host_system.h: wide-character calls, with paths in UTF-8 on our side.
 #include "book/host_system.h"
 
-#include "common/wide_text_win32.h"
-
-#include <cstdio>
 #include <windows.h>
 
 namespace host {
 
 namespace {
 
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(size_t(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), length);
+    return out;
+}
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string out(size_t(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), length, nullptr,
+                        nullptr);
+    return out;
+}
+
 std::string systemProblem(const std::string& what, const std::string& path, DWORD error) {
+    wchar_t* message = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::string reason = message != nullptr ? narrow(message) : "error " + std::to_string(error);
+    if (message != nullptr) LocalFree(message);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == '.' || reason.back() == ' '))
+        reason.pop_back();
     std::string problem = what;
-    problem.append(" \"").append(path).append("\": ").append(systemMessage(error));
+    problem.append(" \"").append(path).append("\": ").append(reason);
     return problem;
-}
-
-bool isSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-// The path as the file system names it at the end of every link, without the "\\?\" that
-// the system puts before it.
-std::string finalPath(HANDLE file, std::string& full) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(file, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) return "error";
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(length + 1);
-    }
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        path = L"\\\\" + path.substr(8);
-    else if (path.rfind(L"\\\\?\\", 0) == 0)
-        path = path.substr(4);
-    full = utf8Text(path);
-    return {};
 }
 
 } // namespace
 
 const char* const converterFileName = "veltrana.exe";
-const char* const pathSeparators = "\\/:";
+const char* const pathSeparators = "\\/";
 
 PathKind pathKind(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(wideText(path).c_str());
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::missing;
-    // A link or a junction is neither: it is not followed.
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::other;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::folder;
-    if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::other;
-    return PathKind::file;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::folder : PathKind::file;
+}
+
+bool isFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string makeFolder(const std::string& path) {
-    if (!CreateDirectoryW(wideText(path).c_str(), nullptr))
+    if (!CreateDirectoryW(wide(path).c_str(), nullptr))
         return systemProblem("cannot make folder", path, GetLastError());
     return {};
 }
@@ -65,15 +66,11 @@ std::string makeFolder(const std::string& path) {
 std::string listFolder(const std::string& path, std::vector<std::string>& names) {
     names.clear();
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(wideText(joinPath(path, "*")).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        // Only an empty drive's root has not even "." and "..".
-        if (error == ERROR_FILE_NOT_FOUND) return {};
-        return systemProblem("cannot read folder", path, error);
-    }
+    const HANDLE search = FindFirstFileW(wide(joinPath(path, "*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return systemProblem("cannot read folder", path, GetLastError());
     do {
-        const std::string name = utf8Text(found.cFileName, wcslen(found.cFileName));
+        const std::string name = narrow(found.cFileName);
         if (name != "." && name != "..") names.push_back(name);
     } while (FindNextFileW(search, &found));
     const DWORD error = GetLastError();
@@ -83,8 +80,7 @@ std::string listFolder(const std::string& path, std::vector<std::string>& names)
 }
 
 std::string removeTree(const std::string& path) {
-    const std::wstring wide = wideText(path);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return {};
     const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -94,86 +90,81 @@ std::string removeTree(const std::string& path) {
             problem = removeTree(joinPath(path, names[k]));
         if (!problem.empty()) return problem;
     }
-    // A read-only file could not be deleted.
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(wide.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    // A link to a folder is removed as a folder, the link alone.
-    if (folder ? !RemoveDirectoryW(wide.c_str()) : !DeleteFileW(wide.c_str())) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND)
-            return systemProblem(folder ? "cannot remove folder" : "cannot remove", path, error);
-    }
+    // A link to a folder is removed as a folder, without entering it.
+    const BOOL removed =
+        folder ? RemoveDirectoryW(wide(path).c_str()) : DeleteFileW(wide(path).c_str());
+    if (!removed) return systemProblem("cannot remove", path, GetLastError());
     return {};
 }
 
 std::string fullPath(const std::string& path, std::string& full) {
-    const HANDLE file = CreateFileW(wideText(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file =
+        CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return systemProblem("cannot find", path, GetLastError());
-    const bool found = finalPath(file, full).empty();
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), DWORD(buffer.size()), 0);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetFinalPathNameByHandleW(file, buffer.data(), DWORD(buffer.size()), 0);
+    }
     const DWORD error = GetLastError();
     CloseHandle(file);
-    if (!found) return systemProblem("cannot find", path, error);
+    if (length == 0) return systemProblem("cannot find", path, error);
+    buffer.resize(length);
+    full = narrow(buffer);
     return {};
 }
 
 std::string ownFolder(std::string& folder) {
-    std::wstring path(MAX_PATH, L'\0');
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length == 0) return systemProblem("cannot find this program", "", GetLastError());
-        if (length < path.size()) {
-            path.resize(length);
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length == 0) return systemProblem("cannot find", "this program", GetLastError());
+        if (length < buffer.size()) {
+            buffer.resize(length);
             break;
         }
-        path.resize(path.size() * 2);
+        buffer.resize(buffer.size() * 2);
     }
-    const std::string program = utf8Text(path);
-    const size_t separator = program.find_last_of("\\/");
-    folder = separator == std::string::npos ? "." : program.substr(0, separator);
+    const std::string program = narrow(buffer);
+    folder = program.substr(0, program.find_last_of(pathSeparators));
     return {};
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {
     std::string path = folder;
-    if (!path.empty() && !isSeparator(path.back()) && path.back() != ':') path.push_back('\\');
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') path.push_back('\\');
     return path.append(name);
 }
 
 std::string runProgramIn(const std::string& program, const std::string& folder, int& exitCode) {
-    // The program's name is its whole command line: the converter takes no arguments.
-    std::wstring commandLine = L"\"" + wideText(program) + L"\"";
-    STARTUPINFOW startup = {};
+    std::wstring commandLine = L"\"" + wide(program) + L"\"";
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (!CreateProcessW(wideText(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                        nullptr, wideText(folder).c_str(), &startup, &process))
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                        nullptr, wide(folder).c_str(), &startup, &process))
         return systemProblem("cannot run", program, GetLastError());
-    CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
-    const bool known = GetExitCodeProcess(process.hProcess, &code) != 0;
-    const DWORD error = GetLastError();
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    if (!known) return systemProblem("cannot run", program, error);
     exitCode = int(code);
     return {};
 }
 
 std::vector<std::string> defaultFontPaths() {
-    // The package brings Liberation Serif beside the programs; Windows has Times New Roman.
-    std::vector<std::string> fonts;
+    // The serif beside the program first (the package's ready font), then the system's own.
     std::string folder;
-    if (!ownFolder(folder).empty()) folder = ".";
-    fonts.push_back(joinPath(folder, "LiberationSerif-Regular.ttf"));
+    std::vector<std::string> paths;
+    if (ownFolder(folder).empty()) paths.push_back(joinPath(folder, "LiberationSerif-Regular.ttf"));
     wchar_t windows[MAX_PATH];
     const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
     if (length > 0 && length < MAX_PATH)
-        fonts.push_back(joinPath(utf8Text(windows, length), "Fonts\\times.ttf"));
-    return fonts;
+        paths.push_back(joinPath(narrow(std::wstring(windows, length)), "Fonts\\times.ttf"));
+    return paths;
 }
 
 } // namespace host

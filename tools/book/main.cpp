@@ -2,6 +2,7 @@
 // strip font, the text and the settings there, and runs the converter in it.
 #include "book/book_folder.h"
 #include "book/command_line.h"
+#include "book/default_font.h"
 #include "book/host_system.h"
 #include "book/settings_text.h"
 #include "book_text/book_file.h"
@@ -38,27 +39,17 @@ int fail(const std::string& problem) {
 }
 
 // The font given, or the first default one installed; a fallback gets a warning.
-bool chooseFont(BookOptions& options, std::string& problem) {
+bool chooseFont(BookOptions& options, std::string& warning, std::string& problem) {
     if (!options.fontPath.empty()) return true;
-    const std::vector<std::string> candidates = host::defaultFontPaths();
-    for (size_t k = 0; k < candidates.size(); ++k) {
-        if (host::pathKind(candidates[k]) != host::PathKind::file) continue;
-        if (k > 0)
-            say("warning: " + candidates[0] + " is not installed; using " + candidates[k] +
-                " instead");
-        options.fontPath = candidates[k];
-        return true;
-    }
-    problem = "no font given and none of the default fonts installed (" + candidates[0] +
-              " and its fallbacks); name one with --font";
-    return false;
+    problem = chooseDefaultFont(host::defaultFontPaths(), options.fontPath, warning);
+    return problem.empty();
 }
 
 // The strip font as veltrana-font makes it, and the line spacing that fits it.
-bool makeFont(const BookOptions& options, const CodePageMap& map, std::string& image,
+bool makeFont(const BookOptions& options, const CodePageMap& characters, std::string& image,
               int& lineSpacing, std::string& problem) {
-    problem =
-        renderStrip({options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128, map});
+    problem = renderStrip(
+        {options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128, characters});
     if (problem.empty()) {
         problem = checkStripLimits();
         if (!problem.empty())
@@ -72,7 +63,7 @@ bool makeFont(const BookOptions& options, const CodePageMap& map, std::string& i
 }
 
 // The text as veltrana-text writes it.
-bool makeText(const BookOptions& options, const CodePageMap& map, std::string& text,
+bool makeText(const BookOptions& options, const CodePageMap& characters, std::string& text,
               OutputSummary& summary, std::string& problem) {
     std::string bytes;
     if (!readWholeBook(options.bookPath, bytes, problem)) {
@@ -82,7 +73,7 @@ bool makeText(const BookOptions& options, const CodePageMap& map, std::string& t
     try {
         BookKind kind = BookKind::plainText;
         const BookText book = readBook(bytes, {options.encoding, options.keepLines}, kind);
-        text = encodeBook(book, map, summary);
+        text = encodeBook(book, characters, summary);
     } catch (const BookProblem& refused) {
         problem = options.bookPath + ": " + refused.what();
         return false;
@@ -105,19 +96,22 @@ int convert(BookOptions& options) {
     FolderState state = FolderState::missing;
     std::string problem = inspectFolder(folder, state);
     if (problem.empty()) problem = checkNotInside(options.bookPath, folder, state);
-    if (problem.empty() && chooseFont(options, problem))
+    std::string fontWarning; // said once the run is not refused, so that a refusal is one line
+    if (problem.empty() && chooseFont(options, fontWarning, problem))
         problem = checkNotInside(options.fontPath, folder, state);
-    CodePageMap map;
-    if (problem.empty()) problem = mapCodePage(options.codePage.c_str(), map);
+    CodePageMap characters;
+    if (problem.empty()) problem = mapCodePage(options.codePage.c_str(), characters);
     if (problem.empty()) problem = registerCodePageEncodings();
     if (!problem.empty()) return fail(problem);
 
     std::string font;
-    if (!makeFont(options, map, font, options.page.lineSpacing, problem)) return fail(problem);
+    if (!makeFont(options, characters, font, options.page.lineSpacing, problem))
+        return fail(problem);
     std::string text;
     OutputSummary summary;
-    if (!makeText(options, map, text, summary, problem)) return fail(problem);
+    if (!makeText(options, characters, text, summary, problem)) return fail(problem);
     const std::string settings = settingsFileText(options.page);
+    if (!fontWarning.empty()) say(fontWarning);
 
     problem = prepareFolder(folder, state, options.bookPath);
     const struct {
@@ -131,7 +125,7 @@ int convert(BookOptions& options) {
         undoFolder(folder, state);
         return fail(problem);
     }
-    const std::string replaced = summaryLine(summary, options.codePage, map);
+    const std::string replaced = summaryLine(summary, options.codePage, characters);
     if (!replaced.empty()) say(replaced);
 
     std::string ownFolder;
