@@ -296,6 +296,21 @@ TEST(Fb2, DeclaredCodePagesAreReadFromOurTables) {
         xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(c.declared);
         ASSERT_NE(handler, nullptr);
         EXPECT_NE(handler->input, nullptr) << "iconv's converter, not ours";
+        // The other way, as libxml2 would write the code page: a character it lacks stops.
+        const std::string utf8 = "\u0401\u0436\u4E2D";
+        unsigned char out[8];
+        int outLength = sizeof out, inLength = int(utf8.size());
+        ASSERT_NE(handler->output, nullptr);
+        EXPECT_EQ(handler->output(out, &outLength,
+                                  reinterpret_cast<const unsigned char*>(utf8.data()), &inLength),
+                  -2);
+        EXPECT_EQ(inLength, 4);
+        ASSERT_EQ(outLength, 2);
+        unsigned char decoded[8];
+        int decodedLength = sizeof decoded, encodedLength = outLength;
+        EXPECT_EQ(handler->input(decoded, &decodedLength, out, &encodedLength), 4);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(decoded), size_t(decodedLength)),
+                  "\u0401\u0436");
         xmlCharEncCloseFunc(handler);
         const std::string book = std::string("<?xml version=\"1.0\" encoding=\"") + c.declared +
                                  "\"?>\n<FictionBook><body><section><p>" + c.bytes +

@@ -10,12 +10,16 @@
 
 namespace {
 
+// Removed rather than replaced: soft hyphens, zero-width characters, combining marks, variation
+// selectors and control codes.
 bool isInvisible(char32_t c) {
     return c == 0x00AD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) ||
            c == 0xFEFF || (c >= 0x0300 && c <= 0x036F) || isControlCharacter(c) || c == 0x034F ||
            (c >= 0xFE00 && c <= 0xFE0F);
 }
 
+// Wide, thin and other spaces, which the summary names by their code alone (the table writes
+// them as blanks).
 bool isSpace(char32_t c) {
     return (c >= 0x2000 && c <= 0x200A) || c == 0x205F || c == 0x3000 || c == 0x1680;
 }

@@ -289,10 +289,6 @@ bool isHardWrapped(std::string_view text, const TextShape& shape) {
     return shape.indents && double(nearFull) >= wrappedShareWithIndents * double(inside);
 }
 
-} // namespace
-
-namespace {
-
 bool startsWithUtf16Mark(std::string_view bytes) {
     return bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
                                  (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF));
