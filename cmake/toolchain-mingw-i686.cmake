@@ -18,3 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# GCC 12 warns of overlapping copies inside its own std::string at -O2 (its bug 105329) where
+# none can be; the warning is left to the native build, which does not have the fault.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

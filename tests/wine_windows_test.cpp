@@ -10,9 +10,13 @@
 #ifdef VELTRANA_FONT_BINARY
 #include "common/code_page_numbers.h"
 #endif
+#ifdef VELTRANA_TEXT_BINARY
+#include "book_fixtures.h"
+#endif
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -606,5 +610,218 @@ TEST_F(WineFontMaker, BadInputSaysWhyOnOneLineAndLeavesNothing) {
     after.push_back("kept.mzf");
     std::sort(after.begin(), after.end());
     EXPECT_EQ(listDirectory("."), after);
+}
+#endif
+
+#if defined(VELTRANA_FONT_BINARY) && defined(VELTRANA_TEXT_BINARY) && defined(VELTRANA_BOOK_BINARY)
+namespace {
+
+// The Windows companion programs, named by the stage in VELTRANA_TEST_FONT_MAKER,
+// VELTRANA_TEST_TEXT_MAKER and VELTRANA_TEST_BOOK_MAKER, run under wine beside their Linux
+// builds. veltrana-book.exe runs the veltrana.exe beside it.
+class WineCompanions : public WineRun {
+  protected:
+    void SetUp() override {
+        WineRun::SetUp();
+        if (IsSkipped()) return;
+        for (const char* name :
+             {"VELTRANA_TEST_FONT_MAKER", "VELTRANA_TEST_TEXT_MAKER", "VELTRANA_TEST_BOOK_MAKER"}) {
+            const char* path = std::getenv(name);
+            if (path == nullptr || path[0] == '\0') GTEST_SKIP() << name << " is not set";
+        }
+        if (!pathExists(liberationSerif)) GTEST_SKIP() << liberationSerif << " is missing";
+    }
+    // Names outside the ANSI code page of an English Windows come through as they are only when
+    // wine maps them to UTF-8.
+    ScopedEnvironment locale{"LANG", "C.UTF-8"};
+
+    static ProgramResult runWindows(const char* variable, const std::string& dir,
+                                    const std::vector<std::string>& args) {
+        std::vector<std::string> command{std::getenv(variable)};
+        command.insert(command.end(), args.begin(), args.end());
+        return runProgram(dir, std::getenv("VELTRANA_TEST_WRAPPER"), command);
+    }
+};
+
+// What a console program wrote, with the console's CR LF line ends as LF.
+std::string withoutCarriageReturns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+const char windows1251Fb2Head[] =
+    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+    "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><body><section><p>";
+const char fb2Tail[] = "</p></section></body></FictionBook>\n";
+
+// Books of every kind the readers know, in a few encodings, with characters that Windows-1251
+// lacks (replaced from the table) and some it has.
+std::vector<std::pair<std::string, std::string>> sampleBooks() {
+    const std::string utf8 = "Съешь же ещё этих мягких французских булок — ї, €, “quotes”, 中.\n"
+                             "Second paragraph… with a soft\xC2\xADhyphen.\n\nThird one.\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("UTF-16 text, line one.\nLine two.\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    return {
+        {"book.txt", utf8},
+        {"utf16.txt", utf16},
+        {"book.fb2", fb2Sample()},
+        {"book.fb2.zip", zipArchive({{"book.fb2", fb2Sample()}})},
+        {"cp1251.fb2",
+         std::string(windows1251Fb2Head) +
+             "\xD1\xFA\xE5\xF8\xFC \xE6\xE5 \xE5\xF9\xB8 \x97 \xAB\xF2\xE5\xEA\xF1\xF2\xBB" +
+             fb2Tail},
+        {"book.epub", zipArchive(epubSampleMembers())},
+    };
+}
+
+} // namespace
+
+TEST_F(WineCompanions, TextMakerWritesWhatTheLinuxBuildWrites) {
+    const auto books = sampleBooks();
+    for (const auto& [name, bytes] : books)
+        writeWholeFile(name, bytes);
+    writeWholeFile("koi8.txt", "\xF3\xDF\xC5\xDB\xD8 \xD6\xC5 \xC5\xDD\xA3\n"); // KOI8-R
+    std::vector<std::vector<std::string>> runs;
+    for (const auto& book : books)
+        runs.push_back({book.first});
+    runs.push_back({"-c", "CP1252", "book.epub"});
+    runs.push_back({"--codepage=KOI8-R", "book.fb2"});
+    runs.push_back({"-k", "-c", "cp866", "book.txt"});
+    runs.push_back({"--from=KOI8-R", "koi8.txt"});
+    runs.push_back({"-f", "windows-1251", "-c", "ISO-8859-5", "cp1251.fb2"});
+    for (const std::vector<std::string>& args : runs) {
+        std::string shown;
+        for (const std::string& arg : args)
+            shown += arg + " ";
+        SCOPED_TRACE(shown);
+        std::vector<std::string> linuxArgs{"-o", "linux.txt"}, windowsArgs{"-o", "windows.txt"};
+        linuxArgs.insert(linuxArgs.end(), args.begin(), args.end());
+        windowsArgs.insert(windowsArgs.end(), args.begin(), args.end());
+        const ProgramResult linuxRun = runProgram(directory, VELTRANA_TEXT_BINARY, linuxArgs);
+        ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.standardError;
+        const ProgramResult windowsRun =
+            runWindows("VELTRANA_TEST_TEXT_MAKER", directory, windowsArgs);
+        ASSERT_EQ(windowsRun.exitCode, 0) << windowsRun.standardError;
+        const std::string expected = readWholeFile("linux.txt");
+        const std::string actual = readWholeFile("windows.txt");
+        EXPECT_TRUE(actual == expected) << firstDifference(actual, expected);
+        // The same report, the output's name aside.
+        std::string report = withoutCarriageReturns(windowsRun.standardOutput);
+        report.replace(0, std::strlen("windows.txt"), "linux.txt");
+        EXPECT_EQ(report, linuxRun.standardOutput);
+        EXPECT_EQ(withoutCarriageReturns(windowsRun.standardError), linuxRun.standardError);
+    }
+}
+
+TEST_F(WineCompanions, BookMakerMakesTheLinuxBuildsFolder) {
+    writeWholeFile("book.txt", sampleBooks()[0].second);
+    writeWholeFile("book.epub", zipArchive(epubSampleMembers()));
+    const struct {
+        const char* book;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"book.txt", {}},
+        {"book.epub", {"--format=PNG", "--columns=4", "-s", "16"}},
+        {"book.txt", {"--format=JPEG=80", "-c", "CP1252"}},
+    };
+    int count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.book + std::string(" case ") + std::to_string(count + 1));
+        const std::string linuxDir = "linux" + std::to_string(++count);
+        const std::string windows = "windows" + std::to_string(count);
+        std::vector<std::string> linuxArgs{"-o", linuxDir, "--font", liberationSerif};
+        std::vector<std::string> windowsArgs{"-o", windows, "--font", liberationSerif};
+        for (std::vector<std::string>* args : {&linuxArgs, &windowsArgs}) {
+            args->insert(args->end(), c.options.begin(), c.options.end());
+            args->push_back(c.book);
+        }
+        const ProgramResult linuxRun = runProgram(directory, VELTRANA_BOOK_BINARY, linuxArgs);
+        ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.standardError;
+        const ProgramResult windowsRun =
+            runWindows("VELTRANA_TEST_BOOK_MAKER", directory, windowsArgs);
+        ASSERT_EQ(windowsRun.exitCode, 0) << windowsRun.standardError;
+        // "N pages in DIR\100_PANA", with the Windows separator.
+        EXPECT_NE(windowsRun.standardOutput.find(" in " + windows + "\\100_PANA"),
+                  std::string::npos)
+            << windowsRun.standardOutput;
+        const std::vector<std::string> files = listDirectory(linuxDir);
+        ASSERT_EQ(listDirectory(windows), files);
+        for (const std::string& file : files) {
+            if (file == "100_PANA") continue;
+            EXPECT_TRUE(readWholeFile(windows + "/" + file) == readWholeFile(linuxDir + "/" + file))
+                << file;
+        }
+        const std::vector<std::string> pages = listDirectory(linuxDir + "/100_PANA");
+        ASSERT_FALSE(pages.empty());
+        EXPECT_EQ(listDirectory(windows + "/100_PANA"), pages);
+        for (const std::string& page : pages) {
+            const std::string expected = readWholeFile(linuxDir + "/100_PANA/" + page);
+            const std::string actual = readWholeFile(windows + "/100_PANA/" + page);
+            EXPECT_TRUE(actual == expected) << page << ": " << firstDifference(actual, expected);
+        }
+    }
+}
+
+TEST_F(WineCompanions, CyrillicFolderAndFileNamesKeepTheirLetters) {
+    // An English Windows' ANSI code page (1252) has none of these letters.
+    const std::string fonts = "Шрифты";
+    const std::string books = "Книги";
+    ASSERT_EQ(mkdir(fonts.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(books.c_str(), 0777), 0);
+    writeWholeFile(fonts + "/Шрифт.ttf", readWholeFile(liberationSerif));
+    writeWholeFile(books + "/Война и мир.fb2", fb2Sample());
+
+    const ProgramResult font = runWindows("VELTRANA_TEST_FONT_MAKER", directory,
+                                          {"-o", fonts + "/Готово.mzf", fonts + "/Шрифт.ttf"});
+    ASSERT_EQ(font.exitCode, 0) << font.standardError;
+    const ProgramResult linuxFont =
+        runProgram(directory, VELTRANA_FONT_BINARY, {"-o", "linux.mzf", liberationSerif});
+    ASSERT_EQ(linuxFont.exitCode, 0) << linuxFont.standardError;
+    EXPECT_TRUE(readWholeFile(fonts + "/Готово.mzf") == readWholeFile("linux.mzf"));
+    EXPECT_EQ(font.standardOutput.rfind(fonts + "/Готово.mzf: 224 cells", 0), 0u)
+        << font.standardOutput;
+
+    const ProgramResult text = runWindows("VELTRANA_TEST_TEXT_MAKER", directory,
+                                          {"-o", books + "/Текст.txt", books + "/Война и мир.fb2"});
+    ASSERT_EQ(text.exitCode, 0) << text.standardError;
+    EXPECT_TRUE(pathExists(books + "/Текст.txt"));
+
+    // The book's path as the only argument, as a drop on the program gives it: the folder of
+    // pages beside the book, named after it.
+    const ProgramResult book =
+        runWindows("VELTRANA_TEST_BOOK_MAKER", directory,
+                   {"--font", fonts + "/Шрифт.ttf", books + "/Война и мир.fb2"});
+    ASSERT_EQ(book.exitCode, 0) << book.standardError;
+    EXPECT_NE(book.standardOutput.find("Книги/Война и мир\\100_PANA"), std::string::npos)
+        << book.standardOutput;
+    EXPECT_EQ(listDirectory(books + "/Война и мир/100_PANA"),
+              std::vector<std::string>{"P1000001.bmp"});
+    EXPECT_TRUE(readWholeFile(books + "/Война и мир/text.txt") ==
+                readWholeFile(books + "/Текст.txt"));
+
+    // A missing file is named as it was given.
+    const ProgramResult missing =
+        runWindows("VELTRANA_TEST_FONT_MAKER", directory, {fonts + "/Нет.ttf"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.standardError.find("\"" + fonts + "/Нет.ttf\""), std::string::npos)
+        << missing.standardError;
+}
+
+TEST_F(WineCompanions, SlashQuestionMarkIsHelp) {
+    for (const char* variable :
+         {"VELTRANA_TEST_FONT_MAKER", "VELTRANA_TEST_TEXT_MAKER", "VELTRANA_TEST_BOOK_MAKER"}) {
+        SCOPED_TRACE(variable);
+        const ProgramResult help = runWindows(variable, directory, {"--help"});
+        const ProgramResult slash = runWindows(variable, directory, {"/?"});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(slash.exitCode, 0);
+        EXPECT_EQ(slash.standardOutput.rfind("Usage: ", 0), 0u) << slash.standardOutput;
+        EXPECT_EQ(slash.standardOutput, help.standardOutput);
+        // Its standard input is no console: it waits for nothing.
+        EXPECT_EQ(slash.standardOutput.find("Press Enter"), std::string::npos);
+    }
 }
 #endif

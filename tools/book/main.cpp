@@ -11,6 +11,7 @@
 #include "book_text/code_page_output.h"
 #include "common/atomic_write.h"
 #include "common/code_page.h"
+#include "common/console_program.h"
 #include "font_maker/glyph_render.h"
 #include "font_maker/strip_image.h"
 
@@ -129,9 +130,7 @@ int convert(BookOptions& options) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int makePages(int argc, char** argv) {
     BookOptions options;
     std::string problem;
     int status = 0;
@@ -150,4 +149,11 @@ int main(int argc, char** argv) {
     }
     xmlCleanupParser();
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ConsoleProgram program(argc, argv);
+    return program.finish(makePages(program.argc(), program.argv()));
 }

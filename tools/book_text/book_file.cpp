@@ -1,5 +1,7 @@
 #include "book_text/book_file.h"
 
+#include "common/file_names.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +10,7 @@
 #include <sys/stat.h>
 
 bool readWholeBook(const std::string& path, std::string& bytes, std::string& problem) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = openFile(path, "rb");
     if (file == nullptr) {
         problem = std::string("cannot read it: ") + std::strerror(errno);
         return false;

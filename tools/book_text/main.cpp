@@ -6,6 +6,7 @@
 #include "book_text/command_line.h"
 #include "common/atomic_write.h"
 #include "common/code_page.h"
+#include "common/console_program.h"
 #include "common/same_file.h"
 
 #include <cstdio>
@@ -45,9 +46,7 @@ int convert(const TextOptions& options) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int writeText(int argc, char** argv) {
     TextOptions options;
     std::string problem;
     int status = 0;
@@ -66,4 +65,11 @@ int main(int argc, char** argv) {
     }
     xmlCleanupParser();
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ConsoleProgram program(argc, argv);
+    return program.finish(writeText(program.argc(), program.argv()));
 }

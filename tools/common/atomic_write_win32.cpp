@@ -1,21 +1,11 @@
 #include "common/atomic_write.h"
 
+#include "common/wide_text_win32.h"
+
 #include <cstdio>
 #include <windows.h>
 
 namespace {
-
-// The system's words for an error code, without the line end and the full stop.
-std::string systemMessage(DWORD code) {
-    char text[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, text, sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                          text[length - 1] == ' ' || text[length - 1] == '.'))
-        --length;
-    if (length == 0) return "Windows error " + std::to_string(code);
-    return std::string(text, length);
-}
 
 // Creates a new file of a name no other file has, beside the target; INVALID_HANDLE_VALUE with
 // the last error set when it cannot.
@@ -25,8 +15,8 @@ HANDLE createTemporary(const std::string& stem, std::string& name) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%lu.%u", (unsigned long)process, attempt);
         name = stem + suffix;
-        const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(wideText(name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
@@ -56,9 +46,11 @@ std::string writeFileAtomically(const std::string& path, const std::string& byte
         written += count;
     }
     if (!CloseHandle(file) && error == 0) error = GetLastError();
-    if (error == 0 && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    const std::wstring wideTemporary = wideText(temporary);
+    if (error == 0 &&
+        !MoveFileExW(wideTemporary.c_str(), wideText(path).c_str(), MOVEFILE_REPLACE_EXISTING))
         error = GetLastError();
     if (error == 0) return "";
-    DeleteFileA(temporary.c_str());
+    DeleteFileW(wideTemporary.c_str());
     return "cannot write \"" + path + "\": " + systemMessage(error);
 }

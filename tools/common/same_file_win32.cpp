@@ -1,4 +1,5 @@
 #include "common/same_file.h"
+#include "common/wide_text_win32.h"
 
 #include <windows.h>
 
@@ -6,9 +7,9 @@ namespace {
 
 // The volume and index of the named file, following links; false when it cannot be opened.
 bool identify(const std::string& name, BY_HANDLE_FILE_INFORMATION& information) {
-    const HANDLE file =
-        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreateFileW(wideText(name).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool known = GetFileInformationByHandle(file, &information) != 0;
     CloseHandle(file);

@@ -1,5 +1,6 @@
 #include "font_maker/glyph_render.h"
 
+#include "common/file_names.h"
 #include "font_maker/letters.h"
 #include "font_maker/strip_image.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,7 @@ struct Renderer {
     int largePixelSize;
     Rendering chosen;
     int threshold;
+    std::vector<FT_Byte> fontFile; // the face reads from it
 };
 
 Renderer renderer;
@@ -79,13 +82,22 @@ std::string freeTypeProblem(const char* what, FT_Error error) {
 }
 
 std::string openFace(const RenderRequest& request) {
-    // FreeType says only "cannot open resource"; the system says why.
-    FILE* file = std::fopen(request.fontPath, "rb");
+    // The program reads the file, by a name of any letters; FreeType reads the bytes.
+    FILE* file = openFile(request.fontPath, "rb");
     if (file == nullptr)
         return std::string("cannot open font file \"") + request.fontPath +
                "\": " + std::strerror(errno);
+    FT_Byte chunk[1 << 16];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        renderer.fontFile.insert(renderer.fontFile.end(), chunk, chunk + got);
+    const bool unread = std::ferror(file) != 0;
+    const int readError = errno;
     std::fclose(file);
-    FT_Error error = FT_New_Face(renderer.library, request.fontPath, 0, &renderer.face);
+    if (unread)
+        return std::string("cannot read font file \"") + request.fontPath +
+               "\": " + std::strerror(readError);
+    FT_Error error = FT_New_Memory_Face(renderer.library, renderer.fontFile.data(),
+                                        FT_Long(renderer.fontFile.size()), 0, &renderer.face);
     if (error != 0) {
         renderer.face = nullptr;
         return freeTypeProblem(
@@ -598,5 +610,6 @@ std::string renderStrip(const RenderRequest& request, std::vector<int>& keptApar
         keepLettersLegible(keptApart);
     if (renderer.face != nullptr) FT_Done_Face(renderer.face);
     FT_Done_FreeType(renderer.library);
+    renderer.fontFile = {};
     return problem;
 }

@@ -1,6 +1,7 @@
 // veltrana-font: makes a strip font for veltrana from a TrueType or OpenType font.
 #include "common/atomic_write.h"
 #include "common/code_page.h"
+#include "common/console_program.h"
 #include "font_maker/command_line.h"
 #include "font_maker/glyph_render.h"
 #include "font_maker/strip_image.h"
@@ -45,9 +46,7 @@ void reportMade(const MakerOptions& options, const std::vector<int>& keptApart) 
     std::printf("line spacing for this font: %d (line 4 of veltrana.ini)\n", height - 1);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int makeFont(int argc, char** argv) {
     MakerOptions options;
     std::string problem;
     switch (readCommandLine(argc, argv, options, problem)) {
@@ -78,4 +77,11 @@ int main(int argc, char** argv) {
     if (!problem.empty()) return fail(problem);
     reportMade(options, keptApart);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ConsoleProgram program(argc, argv);
+    return program.finish(makeFont(program.argc(), program.argv()));
 }

@@ -1,0 +1,12 @@
+// UTF-8 and the UTF-16 of the Windows calls, for the Windows sides of the console programs.
+#pragma once
+
+#include <string>
+
+// Bytes that are no UTF-8 become U+FFFD.
+std::wstring wideText(const std::string& utf8);
+std::string utf8Text(const wchar_t* wide, size_t length);
+std::string utf8Text(const std::wstring& wide);
+
+// The system's words for an error code, in UTF-8, without the line end and the full stop.
+std::string systemMessage(unsigned long code);
