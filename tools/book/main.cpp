@@ -49,18 +49,12 @@ bool chooseFont(BookOptions& options, std::string& warning, std::string& problem
 bool makeFont(const BookOptions& options, const CodePageMap& characters, std::string& image,
               int& lineSpacing, std::string& problem) {
     std::vector<int> keptApart; // cells drawn otherwise to keep their marks apart
-    problem = renderStrip(
-        {options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128, characters},
-        keptApart);
-    if (problem.empty()) {
-        problem = checkStripLimits();
-        if (!problem.empty())
-            problem = "at size " + std::to_string(options.pixelSize) + ": " + problem;
-    }
+    problem =
+        makeStrip({options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128, characters},
+                  keptApart);
     if (!problem.empty()) return false;
     image = stripImage();
-    // A line takes the glyph rows; a smaller spacing lets the next line erase descenders.
-    lineSpacing = stripHeight(inkExtent()) - 1;
+    lineSpacing = fittingLineSpacing();
     return true;
 }
 

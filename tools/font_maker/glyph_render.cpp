@@ -613,3 +613,18 @@ std::string renderStrip(const RenderRequest& request, std::vector<int>& keptApar
     renderer.fontFile = {};
     return problem;
 }
+
+std::string makeStrip(const RenderRequest& request, std::vector<int>& keptApart) {
+    std::string problem = renderStrip(request, keptApart);
+    if (problem.empty()) {
+        problem = checkStripLimits();
+        if (!problem.empty())
+            problem = "at size " + std::to_string(request.pixelSize) + ": " + problem;
+    }
+    return problem;
+}
+
+int fittingLineSpacing() {
+    // The strip's height less its marker row.
+    return stripHeight(inkExtent()) - 1;
+}

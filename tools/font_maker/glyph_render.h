@@ -31,3 +31,11 @@ struct RenderRequest {
 // are moved a pixel apart. Such a cell keeps its width, and no glyph reaches rows beyond the
 // ones the requested mode inks. The bytes of the cells drawn so go to keptApart, in order.
 std::string renderStrip(const RenderRequest& request, std::vector<int>& keptApart);
+
+// renderStrip, then the strip font's limits: an empty string, or the reason there is no strip
+// font ("at size 60: ..." when the glyphs are too large for its cells).
+std::string makeStrip(const RenderRequest& request, std::vector<int>& keptApart);
+
+// The line spacing that fits the strip made: its glyph rows, from the highest ink to the
+// lowest, so that no line erases the descenders of the line above.
+int fittingLineSpacing();

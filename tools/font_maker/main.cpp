@@ -42,8 +42,7 @@ void reportMade(const MakerOptions& options, const std::vector<int>& keptApart) 
     std::printf("%s: %d cells, %d pixels high with the marker row, %d pixels wide (widest %d)%s\n",
                 options.outputPath.c_str(), cellCount, height, total, widest,
                 keptApartText(keptApart).c_str());
-    // A line takes the glyph rows; a smaller spacing lets the next line erase descenders.
-    std::printf("line spacing for this font: %d (line 4 of veltrana.ini)\n", height - 1);
+    std::printf("line spacing for this font: %d (line 4 of veltrana.ini)\n", fittingLineSpacing());
 }
 
 int makeFont(int argc, char** argv) {
@@ -65,14 +64,9 @@ int makeFont(int argc, char** argv) {
     problem = mapCodePage(options.codePage.c_str(), characters);
     std::vector<int> keptApart;
     if (problem.empty())
-        problem = renderStrip({options.fontPath.c_str(), options.pixelSize, options.mode,
-                               options.threshold, characters},
-                              keptApart);
-    if (problem.empty()) {
-        problem = checkStripLimits();
-        if (!problem.empty())
-            problem = "at size " + std::to_string(options.pixelSize) + ": " + problem;
-    }
+        problem = makeStrip({options.fontPath.c_str(), options.pixelSize, options.mode,
+                             options.threshold, characters},
+                            keptApart);
     if (problem.empty()) problem = writeFileAtomically(options.outputPath, stripImage());
     if (!problem.empty()) return fail(problem);
     reportMade(options, keptApart);
