@@ -145,3 +145,20 @@ void ParagraphBuilder::emptyLine() {
     if (book_.paragraphs.empty() || book_.paragraphs.back().text.empty()) return;
     book_.paragraphs.push_back({});
 }
+
+std::string bracketed(const std::string& label) {
+    std::string mark;
+    mark.reserve(label.size() + 2);
+    mark += '[';
+    mark += label;
+    mark += ']';
+    return mark;
+}
+
+std::string markLabel(std::string text) {
+    if (text.size() >= 2 && ((text.front() == '[' && text.back() == ']') ||
+                             (text.front() == '(' && text.back() == ')') ||
+                             (text.front() == '{' && text.back() == '}')))
+        text = text.substr(1, text.size() - 2);
+    return text;
+}

@@ -82,3 +82,8 @@ class ParagraphBuilder {
     size_t column_ = 0; // in the current preformatted line, in characters
     size_t total_ = 0;
 };
+
+// A note's mark as the text shows it: "[1]" for the label "1".
+std::string bracketed(const std::string& label);
+// A mark without its brackets: "[1]", "(1)" and "{1}" are "1".
+std::string markLabel(std::string text);

@@ -28,25 +28,6 @@ std::string collapsed(const std::string& text) {
     return out;
 }
 
-// "1" as a mark: "[1]".
-std::string bracketed(const std::string& label) {
-    std::string mark;
-    mark.reserve(label.size() + 2);
-    mark += '[';
-    mark += label;
-    mark += ']';
-    return mark;
-}
-
-// A mark without its brackets: "[1]" and "(1)" are "1".
-std::string markLabel(std::string text) {
-    if (text.size() >= 2 && ((text.front() == '[' && text.back() == ']') ||
-                             (text.front() == '(' && text.back() == ')') ||
-                             (text.front() == '{' && text.back() == '}')))
-        text = text.substr(1, text.size() - 2);
-    return text;
-}
-
 // The longest label of a note (its number, a word or two).
 constexpr size_t longestLabel = 16;
 

@@ -103,25 +103,6 @@ bool isBackLink(const xmlNode* node) {
     return arrow;
 }
 
-// "1" as a mark: "[1]".
-std::string bracketed(const std::string& label) {
-    std::string mark;
-    mark.reserve(label.size() + 2);
-    mark += '[';
-    mark += label;
-    mark += ']';
-    return mark;
-}
-
-// A mark without its brackets: "[1]" and "(1)" are "1".
-std::string markLabel(std::string text) {
-    if (text.size() >= 2 && ((text.front() == '[' && text.back() == ']') ||
-                             (text.front() == '(' && text.back() == ')') ||
-                             (text.front() == '{' && text.back() == '}')))
-        text = text.substr(1, text.size() - 2);
-    return text;
-}
-
 // A reference of the older kind: a link into the book whose text is a short mark (digits, a
 // letter or two, an asterisk or a dagger), set in superscript.
 bool isMarkLink(const xmlNode* node) {
