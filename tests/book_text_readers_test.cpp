@@ -16,11 +16,13 @@ namespace {
 // as nothing between two "|".
 std::string shown(const BookText& book) {
     std::string text;
-    for (size_t i = 0; i < book.paragraphs.size(); ++i) {
-        if (i > 0) text += "|";
-        if (book.paragraphs[i].heading) text += "#";
-        if (book.paragraphs[i].preformatted) text += ">";
-        text += book.paragraphs[i].text;
+    bool first = true;
+    for (const Paragraph& paragraph : book.paragraphs) {
+        if (!first) text += "|";
+        first = false;
+        if (paragraph.heading) text += "#";
+        if (paragraph.preformatted) text += ">";
+        text += paragraph.text;
     }
     return text;
 }

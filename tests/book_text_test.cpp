@@ -19,10 +19,12 @@ namespace {
 // Paragraphs joined by "|", headings marked with "#", empty lines as nothing between two "|".
 std::string shown(const BookText& book) {
     std::string text;
-    for (size_t i = 0; i < book.paragraphs.size(); ++i) {
-        if (i > 0) text += "|";
-        if (book.paragraphs[i].heading) text += "#";
-        text += book.paragraphs[i].text;
+    bool first = true;
+    for (const Paragraph& paragraph : book.paragraphs) {
+        if (!first) text += "|";
+        first = false;
+        if (paragraph.heading) text += "#";
+        text += paragraph.text;
     }
     return text;
 }

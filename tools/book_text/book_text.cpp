@@ -2,6 +2,58 @@
 
 #include "book_text/utf8.h"
 
+Paragraphs::const_iterator& Paragraphs::const_iterator::operator++() {
+    if (!gap_ && (of_->flags_[record_] & gapAfterFlag) != 0) {
+        gap_ = true;
+    } else {
+        ++record_;
+        gap_ = false;
+    }
+    return *this;
+}
+
+Paragraph Paragraphs::at(size_t record, bool gap) const {
+    if (gap) return {};
+    const size_t start = startOf(record);
+    const uint8_t flags = flags_[record];
+    return {std::string_view(text_).substr(start, ends_[record] - start),
+            (flags & headingFlag) != 0, (flags & preformattedFlag) != 0};
+}
+
+void Paragraphs::push_back(const Paragraph& paragraph) {
+    if (paragraph.text.empty() && !paragraph.heading && !paragraph.preformatted &&
+        !flags_.empty() && (flags_.back() & gapAfterFlag) == 0) {
+        flags_.back() |= gapAfterFlag;
+        ++count_;
+        return;
+    }
+    if (text_.size() + paragraph.text.size() > UINT32_MAX)
+        throw BookProblem("the text grows beyond 4 GiB");
+    text_.append(paragraph.text);
+    ends_.push_back(uint32_t(text_.size()));
+    flags_.push_back(uint8_t((paragraph.heading ? headingFlag : 0) |
+                             (paragraph.preformatted ? preformattedFlag : 0)));
+    ++count_;
+}
+
+void Paragraphs::pop_back() {
+    if (count_ == 0) return;
+    --count_;
+    if ((flags_.back() & gapAfterFlag) != 0) {
+        flags_.back() &= uint8_t(~gapAfterFlag);
+        return;
+    }
+    ends_.pop_back();
+    flags_.pop_back();
+    text_.resize(ends_.empty() ? 0 : ends_.back());
+}
+
+Paragraph Paragraphs::back() const {
+    if (count_ == 0) return {};
+    const size_t last = ends_.size() - 1;
+    return at(last, (flags_[last] & gapAfterFlag) != 0);
+}
+
 void ParagraphBuilder::checkBound() const {
     if (total_ + current_.size() > maxBookTextBytes)
         throw BookProblem("the text grows beyond " + std::to_string(maxBookTextBytes >> 20) +
@@ -126,7 +178,7 @@ void ParagraphBuilder::end() {
         return;
     }
     total_ += current_.size();
-    book_.paragraphs.push_back({std::move(current_), heading_, preformatted});
+    book_.paragraphs.push_back({current_, heading_, preformatted});
     current_.clear();
 }
 

@@ -5,20 +5,68 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// One paragraph as the book gives it; its text lies in the book's paragraphs and lasts as
+// long as they do unchanged.
 struct Paragraph {
-    std::string text; // UTF-8; empty for an empty line
+    std::string_view text; // UTF-8; empty for an empty line
     bool heading = false;
     // A line of preformatted text (a listing, a table drawn in characters): its blanks are
     // kept as they are, leading ones and runs of them included.
     bool preformatted = false;
 };
 
+// The paragraphs of a book, stored compactly so that a text of millions of short lines stays a
+// small multiple of its size: all their text in one buffer, and for each paragraph five bytes
+// (where its text ends, and its kind). An empty line after a paragraph costs no record of its
+// own but a mark on that paragraph.
+class Paragraphs {
+  public:
+    class const_iterator {
+      public:
+        Paragraph operator*() const { return of_->at(record_, gap_); }
+        const_iterator& operator++();
+        bool operator==(const const_iterator& other) const {
+            return record_ == other.record_ && gap_ == other.gap_;
+        }
+        bool operator!=(const const_iterator& other) const { return !(*this == other); }
+
+      private:
+        friend class Paragraphs;
+        const_iterator(const Paragraphs* of, size_t record, bool gap)
+            : of_(of), record_(record), gap_(gap) {}
+        const Paragraphs* of_;
+        size_t record_; // the paragraph's record
+        bool gap_;      // the empty line after it
+    };
+
+    // Copies the paragraph's text in (which may lie anywhere but in these paragraphs).
+    void push_back(const Paragraph& paragraph);
+    void pop_back();
+    Paragraph back() const;
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    const_iterator begin() const { return {this, 0, false}; }
+    const_iterator end() const { return {this, ends_.size(), false}; }
+
+  private:
+    enum : uint8_t { headingFlag = 1, preformattedFlag = 2, gapAfterFlag = 4 };
+    Paragraph at(size_t record, bool gap) const;
+    size_t startOf(size_t record) const { return record == 0 ? 0 : ends_[record - 1]; }
+
+    std::string text_;
+    std::vector<uint32_t> ends_; // where each record's text ends in text_
+    std::vector<uint8_t> flags_;
+    size_t count_ = 0; // the paragraphs, empty lines after a record included
+};
+
 struct BookText {
-    std::vector<Paragraph> paragraphs;
+    Paragraphs paragraphs;
     // What a reader tells besides the text, a line each for standard error: pages read as HTML
     // since they were no well-formed XML, an encoding the byte order mark decided, ...
     std::vector<std::string> notices;
