@@ -2,56 +2,74 @@
 
 #include "book_text/utf8.h"
 
+#include <algorithm>
+
+Paragraphs::const_iterator::const_iterator(const std::string& text, size_t start)
+    : text_(&text), start_(start), end_(start) {
+    while (end_ < text.size() && !isEnd(text[end_]))
+        ++end_;
+}
+
+Paragraph Paragraphs::const_iterator::operator*() const {
+    if (gap_) return {};
+    const auto mark = uint8_t((*text_)[end_]);
+    return {std::string_view(*text_).substr(start_, end_ - start_), (mark & headingFlag) != 0,
+            (mark & preformattedFlag) != 0};
+}
+
 Paragraphs::const_iterator& Paragraphs::const_iterator::operator++() {
-    if (!gap_ && (of_->flags_[record_] & gapAfterFlag) != 0) {
+    if (!gap_ && (uint8_t((*text_)[end_]) & gapAfterFlag) != 0) {
         gap_ = true;
-    } else {
-        ++record_;
-        gap_ = false;
+        return *this;
     }
+    gap_ = false;
+    start_ = end_ = end_ + 1;
+    while (end_ < text_->size() && !isEnd((*text_)[end_]))
+        ++end_;
     return *this;
 }
 
-Paragraph Paragraphs::at(size_t record, bool gap) const {
-    if (gap) return {};
-    const size_t start = startOf(record);
-    const uint8_t flags = flags_[record];
-    return {std::string_view(text_).substr(start, ends_[record] - start),
-            (flags & headingFlag) != 0, (flags & preformattedFlag) != 0};
-}
-
 void Paragraphs::push_back(const Paragraph& paragraph) {
-    if (paragraph.text.empty() && !paragraph.heading && !paragraph.preformatted &&
-        !flags_.empty() && (flags_.back() & gapAfterFlag) == 0) {
-        flags_.back() |= gapAfterFlag;
+    const bool plain = !paragraph.heading && !paragraph.preformatted;
+    if (paragraph.text.empty() && plain && !text_.empty() &&
+        (uint8_t(text_.back()) & gapAfterFlag) == 0) {
+        text_.back() = char(uint8_t(text_.back()) | gapAfterFlag);
         ++count_;
         return;
     }
-    if (text_.size() + paragraph.text.size() > UINT32_MAX)
-        throw BookProblem("the text grows beyond 4 GiB");
-    text_.append(paragraph.text);
-    ends_.push_back(uint32_t(text_.size()));
-    flags_.push_back(uint8_t((paragraph.heading ? headingFlag : 0) |
-                             (paragraph.preformatted ? preformattedFlag : 0)));
+    lastStart_ = text_.size();
+    std::string_view text = paragraph.text;
+    for (auto bad = std::find_if(text.begin(), text.end(), isEnd); bad != text.end();
+         bad = std::find_if(text.begin(), text.end(), isEnd)) {
+        text_.append(text.begin(), bad);
+        text_ += "\xEF\xBF\xBD";
+        text.remove_prefix(size_t(bad - text.begin()) + 1);
+    }
+    text_.append(text);
+    text_ += char(endMark | (paragraph.heading ? headingFlag : 0) |
+                  (paragraph.preformatted ? preformattedFlag : 0));
     ++count_;
 }
 
 void Paragraphs::pop_back() {
     if (count_ == 0) return;
     --count_;
-    if ((flags_.back() & gapAfterFlag) != 0) {
-        flags_.back() &= uint8_t(~gapAfterFlag);
+    if ((uint8_t(text_.back()) & gapAfterFlag) != 0) {
+        text_.back() = char(uint8_t(text_.back()) & ~gapAfterFlag);
         return;
     }
-    ends_.pop_back();
-    flags_.pop_back();
-    text_.resize(ends_.empty() ? 0 : ends_.back());
+    text_.resize(lastStart_);
+    lastStart_ = text_.empty() ? 0 : text_.size() - 1;
+    while (lastStart_ > 0 && !isEnd(text_[lastStart_ - 1]))
+        --lastStart_;
 }
 
 Paragraph Paragraphs::back() const {
     if (count_ == 0) return {};
-    const size_t last = ends_.size() - 1;
-    return at(last, (flags_[last] & gapAfterFlag) != 0);
+    const auto mark = uint8_t(text_.back());
+    if ((mark & gapAfterFlag) != 0) return {};
+    return {std::string_view(text_).substr(lastStart_, text_.size() - 1 - lastStart_),
+            (mark & headingFlag) != 0, (mark & preformattedFlag) != 0};
 }
 
 void ParagraphBuilder::checkBound() const {

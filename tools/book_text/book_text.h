@@ -22,47 +22,49 @@ struct Paragraph {
 };
 
 // The paragraphs of a book, stored compactly so that a text of millions of short lines stays a
-// small multiple of its size: all their text in one buffer, and for each paragraph five bytes
-// (where its text ends, and its kind). An empty line after a paragraph costs no record of its
-// own but a mark on that paragraph.
+// small multiple of its size: all of them in one buffer, each paragraph's text followed by one
+// byte that ends it and tells its kind. An empty line after a paragraph costs no byte of its
+// own but a mark in that byte.
 class Paragraphs {
   public:
     class const_iterator {
       public:
-        Paragraph operator*() const { return of_->at(record_, gap_); }
+        Paragraph operator*() const;
         const_iterator& operator++();
         bool operator==(const const_iterator& other) const {
-            return record_ == other.record_ && gap_ == other.gap_;
+            return start_ == other.start_ && gap_ == other.gap_;
         }
         bool operator!=(const const_iterator& other) const { return !(*this == other); }
 
       private:
         friend class Paragraphs;
-        const_iterator(const Paragraphs* of, size_t record, bool gap)
-            : of_(of), record_(record), gap_(gap) {}
-        const Paragraphs* of_;
-        size_t record_; // the paragraph's record
-        bool gap_;      // the empty line after it
+        const_iterator(const std::string& text, size_t start);
+        const std::string* text_;
+        size_t start_;     // where the paragraph's text starts
+        size_t end_;       // where its end byte is
+        bool gap_ = false; // at the empty line after it
     };
 
-    // Copies the paragraph's text in (which may lie anywhere but in these paragraphs).
+    // Copies the paragraph's text in (from anywhere but these paragraphs). The text is UTF-8:
+    // bytes that UTF-8 never has (0xF8 to 0xFF, the end bytes here) become U+FFFD.
     void push_back(const Paragraph& paragraph);
     void pop_back();
     Paragraph back() const;
     bool empty() const { return count_ == 0; }
-    size_t size() const { return count_; }
-    const_iterator begin() const { return {this, 0, false}; }
-    const_iterator end() const { return {this, ends_.size(), false}; }
+    size_t size() const { return count_; } // empty lines included
+    // The bytes of all the paragraphs' text, and one more for each that is no empty line.
+    size_t bytes() const { return text_.size(); }
+    const_iterator begin() const { return {text_, 0}; }
+    const_iterator end() const { return {text_, text_.size()}; }
 
   private:
-    enum : uint8_t { headingFlag = 1, preformattedFlag = 2, gapAfterFlag = 4 };
-    Paragraph at(size_t record, bool gap) const;
-    size_t startOf(size_t record) const { return record == 0 ? 0 : ends_[record - 1]; }
+    static constexpr uint8_t endMark = 0xF8, headingFlag = 1, preformattedFlag = 2,
+                             gapAfterFlag = 4;
+    static bool isEnd(char c) { return uint8_t(c) >= endMark; }
 
     std::string text_;
-    std::vector<uint32_t> ends_; // where each record's text ends in text_
-    std::vector<uint8_t> flags_;
-    size_t count_ = 0; // the paragraphs, empty lines after a record included
+    size_t lastStart_ = 0; // where the last paragraph's text starts, when there is one
+    size_t count_ = 0;
 };
 
 struct BookText {
