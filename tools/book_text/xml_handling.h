@@ -5,8 +5,9 @@
 //
 // Before the parser sees a document, it is made ready here: UTF-16 (told by its byte order
 // mark, or by "<?" in two-byte units) becomes UTF-8, a byte order mark decides the encoding
-// over what the XML declaration says, and a start tag with more attributes than any book
-// needs is refused (the parser would take time that grows with their square).
+// over what the XML declaration says, a start tag with more attributes than any book needs is
+// refused (the parser would take time that grows with their square), and so is a document
+// whose tree would hold more nodes than any book's (the parser would build it whole).
 //
 // XHTML uses HTML's named character references (&nbsp;, &mdash;, ...) without declaring them,
 // since their declarations sit in a DTD that is never loaded; they are decoded all the same,
