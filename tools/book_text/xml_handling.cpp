@@ -117,7 +117,7 @@ size_t namedReferences(std::string_view text) {
 // too, of which the HTML parser makes an element where none is open), one for the text before
 // it, two for each attribute (the attribute and its value) and each named reference. Returns
 // that count, an estimate on the high side.
-size_t refuseCrowdedTags(std::string_view text, const std::string& what) {
+size_t scanTags(std::string_view text, const std::string& what) {
     uint64_t pairs = 0;
     size_t declared = 0;
     size_t nodes = 1 + 2 * namedReferences(text);
@@ -178,8 +178,7 @@ size_t refuseCrowdedTags(std::string_view text, const std::string& what) {
 }
 
 std::string tooManyNodes(const std::string& what, size_t bound) {
-    return what + " more than " + std::to_string(bound) +
-           " elements, attributes and runs of text, more than a book";
+    return what + " more than " + std::to_string(bound) + " elements, attributes and runs of text";
 }
 
 enum class Unicode { none, utf8Marked, utf16le, utf16be };
@@ -300,7 +299,7 @@ XmlText prepareXmlText(const std::string& bytes, const std::string& what) {
         !(said == "UTF-8" ? namesUtf8(text.declared) : namesUtf16(text.declared)))
         text.notice = what + ": its byte order mark says " + said + ", its declaration " +
                       text.declared + "; read as " + said;
-    text.nodes = refuseCrowdedTags(text.bytes(), what);
+    text.nodes = scanTags(text.bytes(), what);
     if (text.nodes > maxDocumentNodes)
         throw BookProblem(tooManyNodes(what + " holds", maxDocumentNodes));
     return text;
