@@ -45,7 +45,7 @@ inline void checkBook(const BookText& book, bool ownBlanks = true) {
     bool anyPreformatted = false;
     for (const Paragraph& paragraph : book.paragraphs) {
         anyPreformatted = anyPreformatted || paragraph.preformatted;
-        const std::string& t = paragraph.text;
+        const std::string_view t = paragraph.text;
         if (ownBlanks && !paragraph.preformatted && !t.empty() &&
             (t.front() == ' ' || t.back() == ' ' || t.find("  ") != std::string::npos))
             fail("a paragraph with a blank at either end or two in a row");

@@ -7,6 +7,7 @@
 #include "book_fixtures.h"
 #include "book_text/book_kind.h"
 
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,11 +17,13 @@ namespace {
 // as nothing between two "|".
 std::string shown(const BookText& book) {
     std::string text;
-    for (size_t i = 0; i < book.paragraphs.size(); ++i) {
-        if (i > 0) text += "|";
-        if (book.paragraphs[i].heading) text += "#";
-        if (book.paragraphs[i].preformatted) text += ">";
-        text += book.paragraphs[i].text;
+    bool first = true;
+    for (const Paragraph& paragraph : book.paragraphs) {
+        if (!first) text += "|";
+        first = false;
+        if (paragraph.heading) text += "#";
+        if (paragraph.preformatted) text += ">";
+        text += paragraph.text;
     }
     return text;
 }
@@ -334,6 +337,80 @@ TEST(HostileXml, CrowdedTagsAreRefusedBeforeParsing) {
          "refused: the book declares more than 4096 attributes"},
         {"a few thousand are fine", fb2WithBody(crowdedTag("p", 4000) + "x</p>"), "x"},
     });
+}
+
+// libxml2 spends 130 to 160 bytes on each node of its tree: a document of millions of tiny
+// elements, 4 bytes each, would take gigabytes. Each is refused from a count before parsing,
+// and so is a book of many pages each under that bound.
+TEST(HostileXml, DocumentsOfMillionsOfNodesAreRefusedBeforeParsing) {
+    const auto many = [](const char* unit, size_t bytes) {
+        std::string out;
+        out.reserve(bytes + 16);
+        while (out.size() < bytes)
+            out += unit;
+        return out;
+    };
+    constexpr size_t large = size_t(32) << 20; // 8 million elements of 4 bytes
+    const struct {
+        const char* name;
+        std::function<std::string()> book;
+        std::string expected;
+    } cases[] = {
+        {"FB2 of empty elements", [&] { return fb2WithBody(many("<p/>", large)); },
+         "refused: the book holds more than 1000000 elements, attributes and runs of text"},
+        {"FB2 of attributes", [&] { return fb2WithBody("<p>x</p>" + many("<a b=''/>", large)); },
+         "refused: the book holds more than 1000000"},
+        {"EPUB page, kept uncompressed",
+         [&] {
+             std::vector<ZipMember> members = epubWithChapter(many("<p/>", large));
+             for (ZipMember& member : members)
+                 member.stored = true;
+             return zipArchive(members);
+         },
+         "refused: c.xhtml holds more than 1000000"},
+        {"broken EPUB page read as HTML",
+         [&] {
+             std::vector<ZipMember> members = epubWithChapter("<p>x" + many("<br>", large));
+             for (ZipMember& member : members)
+                 member.stored = true;
+             return zipArchive(members);
+         },
+         "refused: c.xhtml holds more than 1000000"},
+        {"HTML book of line breaks",
+         [&] { return "<html><body>" + many("x<br>", large) + "</body></html>"; },
+         "refused: the book holds more than 1000000"},
+        {"EPUB of twelve pages under the bound each",
+         [&] {
+             std::vector<ZipMember> members = epubSampleMembers();
+             std::string manifest, spine;
+             const std::string page = many("<p>x</p>\n", 1800000); // 800,000 nodes
+             for (int i = 0; i < 12; ++i) {
+                 std::string id = "p";
+                 id += std::to_string(i);
+                 manifest += "<item id=\"" + id + "\" href=\"" + id +
+                             ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+                 spine += "<itemref idref=\"" + id + "\"/>";
+                 members.push_back({"OPS/" + id + ".xhtml",
+                                    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>" + page +
+                                        "</body></html>",
+                                    true});
+             }
+             members[2].contents = replaced(members[2].contents, "<spine>", "<spine>" + spine);
+             members[2].contents =
+                 replaced(members[2].contents, "<manifest>", "<manifest>" + manifest);
+             return zipArchive(members);
+         },
+         "refused: the book's documents up to OPS/p9.xhtml hold more than 8000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildRead result = readInChild(c.book());
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.text.substr(0, c.expected.size()), c.expected)
+            << result.text.substr(0, 300);
+    }
+    // A long novel's worth of paragraphs, close to the bound, reads.
+    EXPECT_EQ(readInChild(fb2WithBody(many("<p>x</p>", 2400000))).text.substr(0, 10), "x|x|x|x|x|");
 }
 
 TEST(HostileXml, Utf16AndLateRootsAreSeenAsFb2) {

@@ -5,6 +5,7 @@
 
 #include "book_fixtures.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -223,6 +224,48 @@ TEST_F(BookTextRun, MillionsOfLinesFitInASmallMultipleOfTheFile) {
     const ProgramResult result = runBookTextWithin(directory, rlim_t(256) << 20, {"lines.txt"});
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(readWholeFile("text.txt"), "The end of it.\r\n");
+#endif
+}
+
+// Ten million paragraphs of one letter, one a line or parted by empty lines: kept as records
+// of 40 bytes each, they took 700 MiB.
+TEST_F(BookTextRun, MillionsOfShortParagraphsFitInASmallMultipleOfTheFile) {
+#ifdef VELTRANA_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the bound";
+#else
+    constexpr size_t count = 10000000;
+    const struct {
+        const char* name;
+        const char* line;
+        std::vector<std::string> options;
+        const char* written; // for each line
+    } cases[] = {
+        {"lines kept", "a\n", {"--keep-lines"}, "a\r\n"},
+        {"parted by empty lines", "b\n\n", {}, "b\r\n"},
+        {"lines and empty lines kept", "c\n\n", {"--keep-lines"}, "c\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::string lines;
+            lines.reserve(count * std::strlen(c.line));
+            for (size_t i = 0; i < count; ++i)
+                lines += c.line;
+            writeWholeFile("lines.txt", lines);
+        }
+        std::vector<std::string> args = c.options;
+        args.push_back("lines.txt");
+        const ProgramResult result = runBookTextWithin(directory, rlim_t(256) << 20, args);
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        std::string expected;
+        expected.reserve(count * std::strlen(c.written));
+        for (size_t i = 0; i < count; ++i)
+            expected += c.written;
+        if (expected.size() > 4 && expected.compare(expected.size() - 4, 4, "\r\n\r\n") == 0)
+            expected.resize(expected.size() - 2); // no empty line at the end
+        EXPECT_TRUE(readWholeFile("text.txt") == expected);
+        std::remove("text.txt");
+    }
 #endif
 }
 

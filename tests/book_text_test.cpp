@@ -19,10 +19,12 @@ namespace {
 // Paragraphs joined by "|", headings marked with "#", empty lines as nothing between two "|".
 std::string shown(const BookText& book) {
     std::string text;
-    for (size_t i = 0; i < book.paragraphs.size(); ++i) {
-        if (i > 0) text += "|";
-        if (book.paragraphs[i].heading) text += "#";
-        text += book.paragraphs[i].text;
+    bool first = true;
+    for (const Paragraph& paragraph : book.paragraphs) {
+        if (!first) text += "|";
+        first = false;
+        if (paragraph.heading) text += "#";
+        text += paragraph.text;
     }
     return text;
 }
@@ -458,6 +460,44 @@ TEST_F(HostileBooks, MemberNamesAreNeverPaths) {
     climbing.push_back({"../x", "<html><body><p>outside</p></body></html>"});
     EXPECT_NE(refusal(zipArchive(climbing)).find("\"../x\" lies outside the archive"),
               std::string::npos);
+}
+
+// The paragraphs' one buffer: what goes in comes out in order, empty lines too (those after a
+// paragraph kept as a mark on it), and pop_back and back see the last one of either kind.
+TEST(Paragraphs, GiveBackWhatWasPushedInOrder) {
+    const auto shownAll = [](const Paragraphs& paragraphs) {
+        std::string text;
+        for (const Paragraph& p : paragraphs)
+            text += std::string(p.heading ? "#" : "") + (p.preformatted ? ">" : "") +
+                    std::string(p.text) + "|";
+        return text;
+    };
+    Paragraphs paragraphs;
+    EXPECT_TRUE(paragraphs.empty());
+    EXPECT_EQ(shownAll(paragraphs), "");
+    const Paragraph pushed[] = {
+        {""}, {""}, {"Title", true}, {""}, {"  code", false, true}, {"", true}, {"x"}, {""}, {""},
+    };
+    for (const Paragraph& p : pushed)
+        paragraphs.push_back(p);
+    EXPECT_EQ(paragraphs.size(), 9u);
+    EXPECT_EQ(shownAll(paragraphs), "||#Title||>  code|#|x|||");
+    paragraphs.pop_back(); // the second empty line, a record of its own
+    EXPECT_EQ(shownAll(paragraphs), "||#Title||>  code|#|x||");
+    EXPECT_EQ(paragraphs.back().text, "");
+    paragraphs.pop_back(); // the empty line that was a mark on "x"
+    EXPECT_EQ(paragraphs.back().text, "x");
+    paragraphs.pop_back();
+    paragraphs.pop_back(); // the empty heading
+    EXPECT_EQ(paragraphs.back().text, "  code");
+    EXPECT_TRUE(paragraphs.back().preformatted);
+    paragraphs.push_back({"\u0414\xF8\xFFz"}); // bytes UTF-8 never has become U+FFFD
+    EXPECT_EQ(shownAll(paragraphs), "||#Title||>  code|\u0414\uFFFD\uFFFDz|");
+    EXPECT_EQ(paragraphs.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        paragraphs.pop_back();
+    EXPECT_TRUE(paragraphs.empty());
+    EXPECT_EQ(shownAll(paragraphs), "");
 }
 
 namespace {

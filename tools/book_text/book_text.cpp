@@ -2,6 +2,76 @@
 
 #include "book_text/utf8.h"
 
+#include <algorithm>
+
+Paragraphs::const_iterator::const_iterator(const std::string& text, size_t start)
+    : text_(&text), start_(start), end_(start) {
+    while (end_ < text.size() && !isEnd(text[end_]))
+        ++end_;
+}
+
+Paragraph Paragraphs::const_iterator::operator*() const {
+    if (gap_) return {};
+    const auto mark = uint8_t((*text_)[end_]);
+    return {std::string_view(*text_).substr(start_, end_ - start_), (mark & headingFlag) != 0,
+            (mark & preformattedFlag) != 0};
+}
+
+Paragraphs::const_iterator& Paragraphs::const_iterator::operator++() {
+    if (!gap_ && (uint8_t((*text_)[end_]) & gapAfterFlag) != 0) {
+        gap_ = true;
+        return *this;
+    }
+    gap_ = false;
+    start_ = end_ = end_ + 1;
+    while (end_ < text_->size() && !isEnd((*text_)[end_]))
+        ++end_;
+    return *this;
+}
+
+void Paragraphs::push_back(const Paragraph& paragraph) {
+    const bool plain = !paragraph.heading && !paragraph.preformatted;
+    if (paragraph.text.empty() && plain && !text_.empty() &&
+        (uint8_t(text_.back()) & gapAfterFlag) == 0) {
+        text_.back() = char(uint8_t(text_.back()) | gapAfterFlag);
+        ++count_;
+        return;
+    }
+    lastStart_ = text_.size();
+    std::string_view text = paragraph.text;
+    for (auto bad = std::find_if(text.begin(), text.end(), isEnd); bad != text.end();
+         bad = std::find_if(text.begin(), text.end(), isEnd)) {
+        text_.append(text.begin(), bad);
+        text_ += "\xEF\xBF\xBD";
+        text.remove_prefix(size_t(bad - text.begin()) + 1);
+    }
+    text_.append(text);
+    text_ += char(endMark | (paragraph.heading ? headingFlag : 0) |
+                  (paragraph.preformatted ? preformattedFlag : 0));
+    ++count_;
+}
+
+void Paragraphs::pop_back() {
+    if (count_ == 0) return;
+    --count_;
+    if ((uint8_t(text_.back()) & gapAfterFlag) != 0) {
+        text_.back() = char(uint8_t(text_.back()) & ~gapAfterFlag);
+        return;
+    }
+    text_.resize(lastStart_);
+    lastStart_ = text_.empty() ? 0 : text_.size() - 1;
+    while (lastStart_ > 0 && !isEnd(text_[lastStart_ - 1]))
+        --lastStart_;
+}
+
+Paragraph Paragraphs::back() const {
+    if (count_ == 0) return {};
+    const auto mark = uint8_t(text_.back());
+    if ((mark & gapAfterFlag) != 0) return {};
+    return {std::string_view(text_).substr(lastStart_, text_.size() - 1 - lastStart_),
+            (mark & headingFlag) != 0, (mark & preformattedFlag) != 0};
+}
+
 void ParagraphBuilder::checkBound() const {
     if (total_ + current_.size() > maxBookTextBytes)
         throw BookProblem("the text grows beyond " + std::to_string(maxBookTextBytes >> 20) +
@@ -126,7 +196,7 @@ void ParagraphBuilder::end() {
         return;
     }
     total_ += current_.size();
-    book_.paragraphs.push_back({std::move(current_), heading_, preformatted});
+    book_.paragraphs.push_back({current_, heading_, preformatted});
     current_.clear();
 }
 

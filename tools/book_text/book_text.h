@@ -5,20 +5,70 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// One paragraph as the book gives it; its text lies in the book's paragraphs and lasts as
+// long as they do unchanged.
 struct Paragraph {
-    std::string text; // UTF-8; empty for an empty line
+    std::string_view text; // UTF-8; empty for an empty line
     bool heading = false;
     // A line of preformatted text (a listing, a table drawn in characters): its blanks are
     // kept as they are, leading ones and runs of them included.
     bool preformatted = false;
 };
 
+// The paragraphs of a book, stored compactly so that a text of millions of short lines stays a
+// small multiple of its size: all of them in one buffer, each paragraph's text followed by one
+// byte that ends it and tells its kind. An empty line after a paragraph costs no byte of its
+// own but a mark in that byte.
+class Paragraphs {
+  public:
+    class const_iterator {
+      public:
+        Paragraph operator*() const;
+        const_iterator& operator++();
+        bool operator==(const const_iterator& other) const {
+            return start_ == other.start_ && gap_ == other.gap_;
+        }
+        bool operator!=(const const_iterator& other) const { return !(*this == other); }
+
+      private:
+        friend class Paragraphs;
+        const_iterator(const std::string& text, size_t start);
+        const std::string* text_;
+        size_t start_;     // where the paragraph's text starts
+        size_t end_;       // where its end byte is
+        bool gap_ = false; // at the empty line after it
+    };
+
+    // Copies the paragraph's text in (from anywhere but these paragraphs). The text is UTF-8:
+    // bytes that UTF-8 never has (0xF8 to 0xFF, the end bytes here) become U+FFFD.
+    void push_back(const Paragraph& paragraph);
+    void pop_back();
+    Paragraph back() const;
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; } // empty lines included
+    // The bytes of all the paragraphs' text, and one more for each that is no empty line.
+    size_t bytes() const { return text_.size(); }
+    const_iterator begin() const { return {text_, 0}; }
+    const_iterator end() const { return {text_, text_.size()}; }
+
+  private:
+    static constexpr uint8_t endMark = 0xF8, headingFlag = 1, preformattedFlag = 2,
+                             gapAfterFlag = 4;
+    static bool isEnd(char c) { return uint8_t(c) >= endMark; }
+
+    std::string text_;
+    size_t lastStart_ = 0; // where the last paragraph's text starts, when there is one
+    size_t count_ = 0;
+};
+
 struct BookText {
-    std::vector<Paragraph> paragraphs;
+    Paragraphs paragraphs;
     // What a reader tells besides the text, a line each for standard error: pages read as HTML
     // since they were no well-formed XML, an encoding the byte order mark decided, ...
     std::vector<std::string> notices;

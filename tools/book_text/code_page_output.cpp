@@ -147,6 +147,9 @@ std::string shownAsUtf8(const std::string& bytes, const CodePageMap& map) {
 std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSummary& summary) {
     Encoder encoder(map);
     std::string out;
+    // About one byte for each of UTF-8's, and CR LF for each line: grown in steps, a text of
+    // millions of lines would take twice its room for a while.
+    out.reserve(book.paragraphs.bytes() + book.paragraphs.size());
     std::string line;
     std::string piece;
     bool lineBefore = true; // the text starts as if after an empty line

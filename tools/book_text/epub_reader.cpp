@@ -36,10 +36,10 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-std::string packagePath(ZipArchive& archive) {
+std::string packagePath(ZipArchive& archive, NodeBudget& budget) {
     if (!archive.has(containerName))
         throw BookProblem(std::string("an EPUB without ") + containerName);
-    const XmlDocument container = parseXml(archive.read(containerName), containerName);
+    const XmlDocument container = parseXml(archive.read(containerName), containerName, budget);
     const xmlNode* root = xmlDocGetRootElement(container.get());
     const xmlNode* rootfiles = root != nullptr ? childElement(root, "rootfiles") : nullptr;
     for (const xmlNode* entry = rootfiles != nullptr ? rootfiles->children : nullptr;
@@ -96,9 +96,10 @@ namespace {
 
 // A chapter as XML, or as HTML when it is no well-formed XML (`asHtml` then set).
 XmlDocument readChapter(ZipArchive& archive, const std::string& path, BookText& book,
-                        bool& asHtml) {
+                        NodeBudget& budget, bool& asHtml) {
     const std::string bytes = archive.read(path);
     const XmlText text = prepareXmlText(bytes, path);
+    budget.spend(text, path);
     if (!text.notice.empty()) book.notices.push_back(text.notice);
     asHtml = false;
     try {
@@ -128,10 +129,11 @@ std::string pagesReadAsHtml(const std::vector<std::string>& pages) {
 } // namespace
 
 BookText readEpub(ZipArchive& archive) {
-    const std::string package = packagePath(archive);
+    NodeBudget budget; // the book's documents together
+    const std::string package = packagePath(archive, budget);
     if (!archive.has(package))
         throw BookProblem("an EPUB without its package document \"" + package + "\"");
-    const XmlDocument opf = parseXml(archive.read(package), package);
+    const XmlDocument opf = parseXml(archive.read(package), package, budget);
     const xmlNode* root = xmlDocGetRootElement(opf.get());
     if (!isElement(root, "package")) throw BookProblem(package + " is no package document");
     const xmlNode* manifest = childElement(root, "manifest");
@@ -166,7 +168,7 @@ BookText readEpub(ZipArchive& archive) {
             continue;
         }
         bool asHtml = false;
-        const XmlDocument chapter = readChapter(archive, path, book, asHtml);
+        const XmlDocument chapter = readChapter(archive, path, book, budget, asHtml);
         if (asHtml) htmlPages.push_back(path);
         const xmlNode* body = bodyOf(chapter);
         if (body == nullptr) continue;
@@ -187,7 +189,7 @@ BookText readEpub(ZipArchive& archive) {
     for (const std::string& path : asides) {
         if (referenced.count(path) == 0 || !archive.has(path)) continue;
         bool asHtml = false;
-        const XmlDocument notes = readChapter(archive, path, book, asHtml);
+        const XmlDocument notes = readChapter(archive, path, book, budget, asHtml);
         if (asHtml) htmlPages.push_back(path);
         const xmlNode* body = bodyOf(notes);
         out.mayHoldBadUtf8(asHtml);

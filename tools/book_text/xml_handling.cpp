@@ -102,15 +102,29 @@ size_t lineAt(std::string_view text, size_t at) {
 // All the attributes that tags may carry together, counted as pairs the parser compares.
 constexpr uint64_t maxAttributePairs = uint64_t(1) << 28;
 
+// Named references: in XML each one to an entity the document declares is a node of the tree,
+// and the text around it another.
+size_t namedReferences(std::string_view text) {
+    size_t count = 0;
+    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1))
+        if (at + 1 < text.size() && (isNameStart(text[at + 1]) || text[at + 1] == '_')) ++count;
+    return count;
+}
+
 // Counts the attributes of every start tag (names that follow a blank inside the tag, values
 // skipped), and the attribute definitions of the document type declaration, before the parser
-// sees them.
-void refuseCrowdedTags(std::string_view text, const std::string& what) {
+// sees them; and the nodes the parser's tree will hold, about: one for each markup (an end tag
+// too, of which the HTML parser makes an element where none is open), one for the text before
+// it, two for each attribute (the attribute and its value) and each named reference. Returns
+// that count, an estimate on the high side.
+size_t scanTags(std::string_view text, const std::string& what) {
     uint64_t pairs = 0;
     size_t declared = 0;
+    size_t nodes = 1 + 2 * namedReferences(text);
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+        nodes += at > 0 && text[at - 1] != '>' ? 2 : 1;
         const size_t past = pastOpaqueMarkup(text, at);
-        if (past == std::string_view::npos) return;
+        if (past == std::string_view::npos) return nodes;
         if (past != at) {
             at = past;
             continue;
@@ -131,7 +145,7 @@ void refuseCrowdedTags(std::string_view text, const std::string& what) {
             const char c = text[i];
             if ((c == '"' || c == '\'') && (afterEquals || attributeList)) {
                 const size_t close = text.find(c, i + 1);
-                if (close == std::string_view::npos) return; // the parser refuses it
+                if (close == std::string_view::npos) return nodes; // the parser refuses it
                 i = close;
                 afterBlank = afterEquals = false;
                 continue;
@@ -157,8 +171,14 @@ void refuseCrowdedTags(std::string_view text, const std::string& what) {
         pairs += uint64_t(count) * count / 2;
         if (pairs > maxAttributePairs)
             throw BookProblem(what + " has too many attributes in its tags");
+        nodes += 2 * count;
         at = i;
     }
+    return nodes;
+}
+
+std::string tooManyNodes(const std::string& what, size_t bound) {
+    return what + " more than " + std::to_string(bound) + " elements, attributes and runs of text";
 }
 
 enum class Unicode { none, utf8Marked, utf16le, utf16be };
@@ -279,8 +299,17 @@ XmlText prepareXmlText(const std::string& bytes, const std::string& what) {
         !(said == "UTF-8" ? namesUtf8(text.declared) : namesUtf16(text.declared)))
         text.notice = what + ": its byte order mark says " + said + ", its declaration " +
                       text.declared + "; read as " + said;
-    refuseCrowdedTags(text.bytes(), what);
+    text.nodes = scanTags(text.bytes(), what);
+    if (text.nodes > maxDocumentNodes)
+        throw BookProblem(tooManyNodes(what + " holds", maxDocumentNodes));
     return text;
+}
+
+void NodeBudget::spend(const XmlText& text, const std::string& what) {
+    spent_ += text.nodes;
+    if (spent_ > maxBookNodes)
+        throw BookProblem(
+            tooManyNodes("the book's documents up to " + what + " hold", maxBookNodes));
 }
 
 namespace {
@@ -295,6 +324,12 @@ bool namesCharset(std::string_view bytes) {
 
 XmlDocument parseXml(const std::string& bytes, const std::string& what) {
     return parseXml(prepareXmlText(bytes, what), what);
+}
+
+XmlDocument parseXml(const std::string& bytes, const std::string& what, NodeBudget& budget) {
+    const XmlText text = prepareXmlText(bytes, what);
+    budget.spend(text, what);
+    return parseXml(text, what);
 }
 
 XmlDocument parseXml(const XmlText& text, const std::string& what) {

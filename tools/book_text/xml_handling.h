@@ -5,8 +5,9 @@
 //
 // Before the parser sees a document, it is made ready here: UTF-16 (told by its byte order
 // mark, or by "<?" in two-byte units) becomes UTF-8, a byte order mark decides the encoding
-// over what the XML declaration says, and a start tag with more attributes than any book
-// needs is refused (the parser would take time that grows with their square).
+// over what the XML declaration says, a start tag with more attributes than any book needs is
+// refused (the parser would take time that grows with their square), and so is a document
+// whose tree would hold more nodes than any book's (the parser would build it whole).
 //
 // XHTML uses HTML's named character references (&nbsp;, &mdash;, ...) without declaring them,
 // since their declarations sit in a DTD that is never loaded; they are decoded all the same,
@@ -28,6 +29,14 @@ using XmlDocument = std::unique_ptr<xmlDoc, XmlDocumentFree>;
 // The most attributes one start tag may carry (counted before parsing, a little generously).
 constexpr size_t maxAttributesPerTag = 4096;
 
+// The most nodes (elements, attributes, text runs, ...) the tree of one document may hold, as
+// counted before parsing: libxml2 spends 130 to 160 bytes on each, so that a document of many
+// tiny elements ("<p/>" after "<p/>") cannot grow a tree of gigabytes from a file of
+// megabytes. A long novel holds some tens of thousands.
+constexpr size_t maxDocumentNodes = 1000000;
+// The most that all the documents of one book may hold together (an EPUB's pages).
+constexpr size_t maxBookNodes = 8000000;
+
 // A document's bytes made ready for the parser: the bytes it was made from, when they needed
 // no change, must outlive it.
 struct XmlText {
@@ -42,18 +51,33 @@ struct XmlText {
     std::string declared;
     // Why the declaration was overruled, for standard error; empty when it was not.
     std::string notice;
+    // The nodes its tree will hold, about (on the high side); at most maxDocumentNodes.
+    size_t nodes = 0;
+};
+
+// The nodes of a book's documents together, bounded by maxBookNodes.
+class NodeBudget {
+  public:
+    // Counts the document's nodes; beyond the bound, the book is a BookProblem that names
+    // `what`, the document that went over.
+    void spend(const XmlText& text, const std::string& what);
+
+  private:
+    size_t spent_ = 0;
 };
 
 // Sets libxml2 up for hostile input once per process; the readers call it themselves.
 void prepareXmlParser();
-// UTF-16 as UTF-8, the encoding settled and the tags counted; `what` names the document in a
-// problem.
+// UTF-16 as UTF-8, the encoding settled and the tags and nodes counted (too many of either
+// is a BookProblem); `what` names the document in a problem.
 XmlText prepareXmlText(const std::string& bytes, const std::string& what);
 XmlText prepareXmlText(std::string&& bytes, const std::string& what) = delete;
 // Parses a whole document as XML; `what` names it in the problem ("package document", a
 // member name).
 XmlDocument parseXml(const XmlText& text, const std::string& what);
 XmlDocument parseXml(const std::string& bytes, const std::string& what);
+// The same, its nodes counted in `budget`.
+XmlDocument parseXml(const std::string& bytes, const std::string& what, NodeBudget& budget);
 // What an HTML document in no encoding named anywhere and not in UTF-8 is read as: UTF-8 all
 // the same (an EPUB's page, which must be UTF-8 or UTF-16), or it is refused (a book).
 enum class HtmlUnnamed { utf8, refused };
