@@ -43,6 +43,7 @@ std::string convertBook(const std::string& path, const PlainTextOptions& plain,
     if (!readWholeBook(path, bytes, problem)) return path + ": " + problem;
     try {
         BookText book = readBook(bytes, plain, converted.kind, path);
+        std::string().swap(bytes); // the file is not needed while its text is written
         converted.notices = std::move(book.notices);
         converted.text = encodeBook(book, map, converted.summary);
     } catch (const BookProblem& refused) {
