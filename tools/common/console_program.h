@@ -7,8 +7,15 @@
 // arguments as they are and waits for nothing.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+// Writes UTF-8 text to `stream` (standard output or standard error). On a Windows console the
+// text goes through the console's wide call, so that names of any script show as they are
+// (the C library's console output takes the bytes for characters of another code page); to a
+// file or a pipe, and on POSIX, the bytes go out unchanged.
+void writeConsoleText(std::FILE* stream, const std::string& text);
 
 class ConsoleProgram {
   public:
