@@ -10,8 +10,12 @@
 #include "font_maker/strip_image.h"
 #include "settings/settings_file.h"
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,6 +184,23 @@ TEST_F(MadeStripImage, WritingReplacesTheTargetOrLeavesNothing) {
     EXPECT_EQ(writeFileAtomically("taken", "x").rfind("cannot write \"taken\": ", 0), 0u);
     EXPECT_EQ(listDirectory("."), (std::vector<std::string>{"font.mzf", "taken"}));
     EXPECT_TRUE(listDirectory("taken").empty());
+
+    // A write that fails part-way, as on a disk that fills: in a child limited to files of 4 KiB,
+    // 64 KiB are asked for. The old file stays as it was, and no part of the new one is left.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit fileSize{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(3);
+        const std::string problem = writeFileAtomically("font.mzf", std::string(65536, 'n'));
+        _exit(problem == "cannot write \"font.mzf\": File too large" ? 0 : 1);
+    }
+    int ended = 0;
+    ASSERT_EQ(waitpid(child, &ended, 0), child);
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << "wait status " << ended;
+    EXPECT_EQ(readWholeFile("font.mzf"), "new contents");
+    EXPECT_EQ(listDirectory("."), (std::vector<std::string>{"font.mzf", "taken"}));
 }
 
 TEST(CodePageMapping, BytesBecomeTheirCharacters) {

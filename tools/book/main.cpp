@@ -30,7 +30,7 @@ constexpr const char* textFileName = "text.txt";
 constexpr const char* settingsFileName = "veltrana.ini";
 
 void say(const std::string& line) {
-    std::fprintf(stderr, "veltrana-book: %s\n", line.c_str());
+    writeConsoleText(stderr, "veltrana-book: " + line + "\n");
 }
 
 int fail(const std::string& problem) {
@@ -120,7 +120,8 @@ int convert(BookOptions& options) {
     }
     const std::string pages = host::joinPath(folder, pageFolderName);
     const size_t count = countPages(pages);
-    std::printf("%zu page%s in %s\n", count, count == 1 ? "" : "s", pages.c_str());
+    writeConsoleText(stdout, std::to_string(count) + (count == 1 ? " page in " : " pages in ") +
+                                 pages + "\n");
     return 0;
 }
 

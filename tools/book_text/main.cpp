@@ -16,7 +16,7 @@
 namespace {
 
 int fail(const std::string& problem) {
-    std::fprintf(stderr, "veltrana-text: %s\n", problem.c_str());
+    writeConsoleText(stderr, "veltrana-text: " + problem + "\n");
     return 2;
 }
 
@@ -37,12 +37,13 @@ int convert(const TextOptions& options) {
     problem = writeFileAtomically(options.outputPath, book.text);
     if (!problem.empty()) return fail(problem);
     for (const std::string& notice : book.notices)
-        std::fprintf(stderr, "veltrana-text: %s\n", notice.c_str());
+        writeConsoleText(stderr, "veltrana-text: " + notice + "\n");
     const std::string replaced = summaryLine(book.summary, options.codePage, map);
-    if (!replaced.empty()) std::fprintf(stderr, "veltrana-text: %s\n", replaced.c_str());
-    std::printf("%s: %zu paragraph%s, %zu bytes in %s, from %s\n", options.outputPath.c_str(),
-                book.summary.paragraphs, book.summary.paragraphs == 1 ? "" : "s", book.text.size(),
-                options.codePage.c_str(), kindName(book.kind));
+    if (!replaced.empty()) writeConsoleText(stderr, "veltrana-text: " + replaced + "\n");
+    writeConsoleText(stdout, options.outputPath + ": " + std::to_string(book.summary.paragraphs) +
+                                 (book.summary.paragraphs == 1 ? " paragraph, " : " paragraphs, ") +
+                                 std::to_string(book.text.size()) + " bytes in " +
+                                 options.codePage + ", from " + kindName(book.kind) + "\n");
     return 0;
 }
 

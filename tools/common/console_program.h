@@ -1,14 +1,21 @@
 // The start and end of a console program (veltrana-font, veltrana-text, veltrana-book), the same
 // on every platform for the program itself. The Windows build reads the arguments from the
 // system as UTF-16, so that a path may hold letters of any script, and hands them on in UTF-8;
-// it takes "/?" for "--help"; it writes UTF-8 to the console; and when the program was started
-// from Explorer (a double-click, or a file dropped on it), its console window stays open at the
-// end until Enter is pressed, so that its last words can be read. The POSIX build takes the
-// arguments as they are and waits for nothing.
+// it takes "/?" for "--help"; its lines reach a console in UTF-16 (writeConsoleText); and when the
+// program was started from Explorer (a double-click, or a file dropped on it), its console window
+// stays open at the end until Enter is pressed, so that its last words can be read. The POSIX build
+// takes the arguments as they are and waits for nothing.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+// Writes UTF-8 text to `stream` (standard output or standard error). On a Windows console the
+// text goes through the console's wide call, so that names of any script show as they are
+// (the C library's console output takes the bytes for characters of another code page); to a
+// file or a pipe, and on POSIX, the bytes go out unchanged.
+void writeConsoleText(std::FILE* stream, const std::string& text);
 
 class ConsoleProgram {
   public:

@@ -11,3 +11,7 @@ ConsoleProgram::ConsoleProgram(int argc, char** argv) {
 int ConsoleProgram::finish(int status) {
     return status;
 }
+
+void writeConsoleText(std::FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+}

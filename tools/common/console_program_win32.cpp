@@ -22,6 +22,24 @@ bool isConsole(DWORD which) {
 
 } // namespace
 
+void writeConsoleText(std::FILE* stream, const std::string& text) {
+    const DWORD which = stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    if ((stream != stdout && stream != stderr) || !isConsole(which)) {
+        std::fputs(text.c_str(), stream);
+        return;
+    }
+    std::fflush(stream);
+    const std::wstring wide = wideText(text);
+    const HANDLE console = GetStdHandle(which);
+    for (size_t done = 0; done < wide.size();) {
+        DWORD count = 0;
+        const DWORD chunk = DWORD(wide.size() - done < 8192 ? wide.size() - done : 8192);
+        if (!WriteConsoleW(console, wide.data() + done, chunk, &count, nullptr) || count == 0)
+            break;
+        done += count;
+    }
+}
+
 ConsoleProgram::ConsoleProgram(int argc, char** argv) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

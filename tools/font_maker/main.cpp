@@ -13,7 +13,7 @@
 namespace {
 
 int fail(const std::string& problem) {
-    std::fprintf(stderr, "veltrana-font: %s\n", problem.c_str());
+    writeConsoleText(stderr, "veltrana-font: " + problem + "\n");
     return 2;
 }
 
@@ -39,9 +39,11 @@ void reportMade(const MakerOptions& options, const std::vector<int>& keptApart) 
         if (cell.width > widest) widest = cell.width;
     }
     const int height = stripHeight(inkExtent());
-    std::printf("%s: %d cells, %d pixels high with the marker row, %d pixels wide (widest %d)%s\n",
-                options.outputPath.c_str(), cellCount, height, total, widest,
-                keptApartText(keptApart).c_str());
+    char sizes[160];
+    std::snprintf(sizes, sizeof sizes,
+                  ": %d cells, %d pixels high with the marker row, %d pixels wide (widest %d)",
+                  cellCount, height, total, widest);
+    writeConsoleText(stdout, options.outputPath + sizes + keptApartText(keptApart) + "\n");
     std::printf("line spacing for this font: %d (line 4 of veltrana.ini)\n", fittingLineSpacing());
 }
 
