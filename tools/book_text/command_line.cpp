@@ -7,7 +7,7 @@ const char* const textUsage =
     "Writes the text of a book as veltrana reads it: one paragraph a line, in the single-byte\n"
     "code page of the strip font, each line ending in CR LF. BOOK is a plain text (UTF-8,\n"
     "UTF-16 with a byte order mark, or the encoding --from names), a FictionBook 2 file (also\n"
-    "zipped) or an EPUB; the kind is told by the content.\n"
+    "zipped), an EPUB or an HTML book; the kind is told by the content.\n"
     "\n"
     "  -o, --output=FILE       text to write (default text.txt)\n"
     "  -c, --codepage=NAME     code page of the strip font, as iconv names it (default\n"
