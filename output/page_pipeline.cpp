@@ -210,8 +210,15 @@ void pageFinished(int32_t pageNumber) {
     if (!rastersAreSlots) writePagesUpTo(pageNumber - slotCount, true); // its slot, freed
     if (drawing) {
         queuePageEnd(pageNumber);
-        // BMP: the next page is drawn where the page before this one was; it must be written.
-        if (rastersAreSlots) writePagesUpTo(pageNumber - 1, true);
+        if (rastersAreSlots) {
+            // BMP: the next page is drawn where the page before this one was, so that one is
+            // written now. This page is not, even when it is drawn already: written at once, it
+            // would leave the drawing thread nothing to draw beside the write, and the pages
+            // would go in pairs, the flow waiting for the drawing between them. It is written
+            // at the next page change, or by pagesFinished and the run's end.
+            writePagesUpTo(pageNumber - 1, true);
+            return;
+        }
     } else {
         fillSlot(pageNumber, pageRaster.pixels);
         if (rastersAreSlots) { // the raster is drawn into again at once
