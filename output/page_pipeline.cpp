@@ -23,8 +23,11 @@ namespace {
 // the filler itself, makes it ready.
 enum SlotState : uint8_t { freeSlot, filledSlot, readySlot };
 
-// A finished page a slot: with encoders, one more slot than threads, so that every thread has
-// a page while the oldest is written; for BMP, one a raster.
+// A finished page a slot: with encoders, two more slots than threads (at most maxSlots), so
+// that every thread has a page while the oldest is written and a thread that finishes before
+// the oldest page's thread finds another page waiting; for BMP, one a raster. A JPEG page holds
+// its encoded file until it is written (about 4.5 MB at quality 90), so the slots bound a JPEG
+// run's memory.
 constexpr int maxSlots = maxEncoderThreads + 1;
 FinishedPage slots[maxSlots];
 int slotCount = 1;
@@ -253,7 +256,9 @@ void startPagePipeline() {
     if (rastersAreSlots)
         slotCount = drawing ? 2 : 1;
     else
-        slotCount = encoderCount == 0 ? 1 : int(encoderCount) + 1;
+        slotCount = encoderCount == 0
+                        ? 1
+                        : (int(encoderCount) + 2 < maxSlots ? int(encoderCount) + 2 : maxSlots);
     started = true;
     setRunEndWork(writeFinishedPages, endThreads);
 }
