@@ -46,12 +46,15 @@ bool writingPages;               // a page file or the output folder is being wr
 std::atomic<int32_t> jobsQueued; // jobs handed to the encoder threads so far
 std::atomic<int32_t> jobsTaken;  // tickets the encoder threads have taken
 
-// The encoder threads' jobs in the order they were queued: a page number to encode, or 0 for a
-// hand with the packing of the page being finished. Only the thread that finishes pages queues
-// (and, once it is gone, the run's thread its stops); far fewer than jobRing jobs are ever
-// waiting, since every page job needs a free slot and help is asked only of an empty queue.
+// The encoder threads' jobs in the order they were queued, each with its ticket in the high
+// half: a page number to encode, or 0 for a hand with the packing of the page being finished.
+// Only the thread that finishes pages queues (and, once it is gone, the run's thread its
+// stops). A page job is never overwritten before it is read: until that page is encoded and
+// written, at most maxSlots more pages, and three hands each, can be queued. A hand may be:
+// a thread that took its ticket and was held up for many pages finds a later ticket there, and
+// then lends its hand (which is harmless at any time).
 constexpr int32_t jobRing = 256;
-int32_t jobs[jobRing];
+std::atomic<uint64_t> jobs[jobRing];
 std::atomic<int32_t> idleEncoders; // encoder threads waiting for a job, or about to
 
 // A finished page is packed in bands of rows, taken one at a time by the thread that finished
@@ -67,7 +70,7 @@ uint8_t* bandRows;
 std::atomic<int32_t> nextBand{packBands};
 std::atomic<int32_t> bandsPacked{0};
 
-platform::Semaphore jobsWaiting = platform::noSemaphore; // a post a page to encode, or a stop
+platform::Semaphore jobsWaiting = platform::noSemaphore; // a post a job, or a stop
 platform::Semaphore pagesReady = platform::noSemaphore;  // a post a page made ready
 platform::ThreadJob encoderJobs[maxEncoderThreads];
 platform::ThreadHandle encoderHandles[maxEncoderThreads];
@@ -93,7 +96,8 @@ void packBandsLeft() {
 
 void queueJob(int32_t pageNumber) {
     const int32_t queued = jobsQueued.load(std::memory_order_relaxed);
-    jobs[queued % jobRing] = pageNumber;
+    jobs[queued % jobRing].store(uint64_t(uint32_t(queued)) << 32 | uint32_t(pageNumber),
+                                 std::memory_order_relaxed);
     jobsQueued.store(queued + 1, std::memory_order_release);
     platform::postSemaphore(jobsWaiting);
 }
@@ -107,8 +111,9 @@ void encodePages(void* argument) {
         idleEncoders.fetch_sub(1, std::memory_order_relaxed);
         const int32_t ticket = jobsTaken.fetch_add(1);
         if (ticket >= jobsQueued.load(std::memory_order_acquire)) return; // a stop
-        const int32_t pageNumber = jobs[ticket % jobRing];
-        if (pageNumber == 0) {
+        const uint64_t job = jobs[ticket % jobRing].load(std::memory_order_relaxed);
+        const auto pageNumber = int32_t(uint32_t(job));
+        if (uint32_t(job >> 32) != uint32_t(ticket) || pageNumber == 0) {
             packBandsLeft();
             continue;
         }
