@@ -57,6 +57,9 @@ void appendToPending(uint8_t byte) {
 }
 
 // The line's state stays in locals while it gathers: this loop runs for every byte of the text.
+// Bytes already in the text's buffer, with no code pending, are taken straight from it: for
+// them the end of the text cannot be reached, no read is made and no code can arise, so the
+// general step below would do the same with every test answered alike.
 void gatherLine() {
     const int32_t limit = columnWidth();
     ShortString& pending = flowState.pendingLine;
@@ -64,7 +67,29 @@ void gatherLine() {
     uint16_t width = flowState.pendingWidth;
     uint8_t byte = flowState.currentChar;
     uint8_t closed = 0;
-    while (!textHasEnded()) {
+    for (;;) {
+        uint32_t position = text.readPosition;
+        const uint32_t filled = text.fillCount;
+        if (position < filled && pendingIoError == 0) {
+            const uint8_t* buffered = text.buffer;
+            const uint8_t* advanceWidth = stripFont.advanceWidth;
+            uint8_t* gathered = pending.bytes;
+            while (position < filled) {
+                byte = buffered[position++];
+                const uint8_t advance = advanceWidth[byte];
+                if (byte == 13 || int32_t(width) + advance > limit ||
+                    length == ShortString::capacity) {
+                    closed = 1;
+                    break;
+                }
+                width = uint16_t(width + advance);
+                gathered[length++] = byte;
+            }
+            text.readPosition = position;
+            if (closed != 0) break;
+            continue;
+        }
+        if (textHasEnded()) break;
         byte = readChar(text);
         if (pendingIoError != 0) checkIo(); // the check is a call: made only with a code pending
         const uint8_t advance = stripFont.advanceWidth[byte];

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -22,8 +23,11 @@ namespace {
 // the filler itself, makes it ready.
 enum SlotState : uint8_t { freeSlot, filledSlot, readySlot };
 
-// A finished page a slot: with encoders, one more slot than threads, so that every thread has
-// a page while the oldest is written; for BMP, one a raster.
+// A finished page a slot: with encoders, two more slots than threads (at most maxSlots), so
+// that every thread has a page while the oldest is written and a thread that finishes before
+// the oldest page's thread finds another page waiting; for BMP, one a raster. A JPEG page holds
+// its encoded file until it is written (about 4.5 MB at quality 90), so the slots bound a JPEG
+// run's memory.
 constexpr int maxSlots = maxEncoderThreads + 1;
 FinishedPage slots[maxSlots];
 int slotCount = 1;
@@ -36,13 +40,37 @@ bool rastersAreSlots; // BMP: a page is written from the raster it was drawn in
 uint32_t encoderCount;
 bool drawing;
 
-int32_t lastFinished;             // the newest page handed over by pageFinished
-int32_t nextToWrite;              // the oldest page whose file is not written
-bool writingPages;                // a page file or the output folder is being written
-std::atomic<int32_t> pagesQueued; // pages handed to the encoder threads so far
-std::atomic<int32_t> jobsTaken;   // tickets the encoder threads have taken
+int32_t lastFinished;            // the newest page handed over by pageFinished
+int32_t nextToWrite;             // the oldest page whose file is not written
+bool writingPages;               // a page file or the output folder is being written
+std::atomic<int32_t> jobsQueued; // jobs handed to the encoder threads so far
+std::atomic<int32_t> jobsTaken;  // tickets the encoder threads have taken
 
-platform::Semaphore jobsWaiting = platform::noSemaphore; // a post a page to encode, or a stop
+// The encoder threads' jobs in the order they were queued, each with its ticket in the high
+// half: a page number to encode, or 0 for a hand with the packing of the page being finished.
+// Only the thread that finishes pages queues (and, once it is gone, the run's thread its
+// stops). A page job is never overwritten before it is read: until that page is encoded and
+// written, at most maxSlots more pages, and three hands each, can be queued. A hand may be:
+// a thread that took its ticket and was held up for many pages finds a later ticket there, and
+// then lends its hand (which is harmless at any time).
+constexpr int32_t jobRing = 256;
+std::atomic<uint64_t> jobs[jobRing];
+std::atomic<int32_t> idleEncoders; // encoder threads waiting for a job, or about to
+
+// A finished page is packed in bands of rows, taken one at a time by the thread that finished
+// it and by idle encoder threads it asks for a hand, so that packing does not hold up the
+// drawing of the next page (PNG pages are otherwise drawn and packed slower than they are
+// compressed). nextBand counts past packBands between pages.
+constexpr int packBands = 8;
+constexpr int packBandRows = pageHeight / packBands;
+static_assert(pageHeight % packBands == 0, "every band has the same rows");
+constexpr int32_t maxPackHelpers = 3;
+uint8_t* bandRaster;
+uint8_t* bandRows;
+std::atomic<int32_t> nextBand{packBands};
+std::atomic<int32_t> bandsPacked{0};
+
+platform::Semaphore jobsWaiting = platform::noSemaphore; // a post a job, or a stop
 platform::Semaphore pagesReady = platform::noSemaphore;  // a post a page made ready
 platform::ThreadJob encoderJobs[maxEncoderThreads];
 platform::ThreadHandle encoderHandles[maxEncoderThreads];
@@ -55,14 +83,41 @@ FinishedPage& slotOf(int32_t pageNumber) {
     return slots[pageNumber % slotCount];
 }
 
-// On an encoder thread `worker`: takes the pages in the order they were queued, until a stop.
+// Packs bands of the page being finished until none is left to take. The band's raster and
+// rows are read only once the band is taken, which orders them after their stores.
+void packBandsLeft() {
+    for (;;) {
+        const int32_t band = nextBand.fetch_add(1, std::memory_order_acq_rel);
+        if (band >= packBands) return;
+        packRowBand(bandRaster, bandRows, band * packBandRows, packBandRows, true);
+        bandsPacked.fetch_add(1, std::memory_order_release);
+    }
+}
+
+void queueJob(int32_t pageNumber) {
+    const int32_t queued = jobsQueued.load(std::memory_order_relaxed);
+    jobs[queued % jobRing].store(uint64_t(uint32_t(queued)) << 32 | uint32_t(pageNumber),
+                                 std::memory_order_relaxed);
+    jobsQueued.store(queued + 1, std::memory_order_release);
+    platform::postSemaphore(jobsWaiting);
+}
+
+// On an encoder thread `worker`: takes the jobs in the order they were queued, until a stop.
 void encodePages(void* argument) {
     const int worker = int(reinterpret_cast<std::intptr_t>(argument));
     for (;;) {
+        idleEncoders.fetch_add(1, std::memory_order_relaxed);
         platform::waitSemaphore(jobsWaiting);
+        idleEncoders.fetch_sub(1, std::memory_order_relaxed);
         const int32_t ticket = jobsTaken.fetch_add(1);
-        if (ticket >= pagesQueued.load(std::memory_order_acquire)) return; // a stop
-        FinishedPage& page = slotOf(ticket + 1);
+        if (ticket >= jobsQueued.load(std::memory_order_acquire)) return; // a stop
+        const uint64_t job = jobs[ticket % jobRing].load(std::memory_order_relaxed);
+        const auto pageNumber = int32_t(uint32_t(job));
+        if (uint32_t(job >> 32) != uint32_t(ticket) || pageNumber == 0) {
+            packBandsLeft();
+            continue;
+        }
+        FinishedPage& page = slotOf(pageNumber);
         writer->encode(worker, page);
         page.state.store(readySlot, std::memory_order_release);
         platform::postSemaphore(pagesReady);
@@ -73,6 +128,25 @@ void encodePages(void* argument) {
 // of its own, and a page is ready before the run's thread looks for it.
 void tellPageReady() {
     if (pagesReady != platform::noSemaphore) platform::postSemaphore(pagesReady);
+}
+
+// Packs the page in `raster` into `rows`, clearing the raster, with the help of idle encoder
+// threads; returns when every band is packed.
+void packPage(uint8_t* raster, uint8_t* rows) {
+    bandRaster = raster;
+    bandRows = rows;
+    bandsPacked.store(0, std::memory_order_relaxed);
+    nextBand.store(0, std::memory_order_release);
+    // Help only from threads that would otherwise wait: never behind a queued page.
+    if (jobsQueued.load(std::memory_order_relaxed) == jobsTaken.load(std::memory_order_relaxed)) {
+        int32_t helpers = idleEncoders.load(std::memory_order_relaxed);
+        if (helpers > maxPackHelpers) helpers = maxPackHelpers;
+        for (int32_t i = 0; i < helpers; ++i)
+            queueJob(0);
+    }
+    packBandsLeft();
+    while (bandsPacked.load(std::memory_order_acquire) != packBands)
+        std::this_thread::yield(); // a band or two still being packed by a helper
 }
 
 // Page `pageNumber`, drawn into `raster`, becomes a finished page in its slot, which is free.
@@ -87,16 +161,16 @@ void fillSlot(int32_t pageNumber, uint8_t* raster) {
         tellPageReady();
         return;
     }
-    packRows(raster, page.rows, true);
     if (encoderCount == 0) {
+        packRows(raster, page.rows, true);
         writer->encode(0, page); // no encoder thread, and never two of these at once
         page.state.store(readySlot, std::memory_order_release);
         tellPageReady();
         return;
     }
+    packPage(raster, page.rows);
     page.state.store(filledSlot, std::memory_order_relaxed);
-    pagesQueued.fetch_add(1, std::memory_order_release);
-    platform::postSemaphore(jobsWaiting);
+    queueJob(pageNumber);
 }
 
 NextRaster onPageDrawn(int32_t pageNumber, uint8_t* raster) {
@@ -179,8 +253,10 @@ void startPagePipeline() {
     lastFinished = 0;
     nextToWrite = 1;
     writingPages = false;
-    pagesQueued.store(0);
+    jobsQueued.store(0);
     jobsTaken.store(0);
+    idleEncoders.store(0);
+    nextBand.store(packBands);
     for (FinishedPage& page : slots)
         page.state.store(freeSlot);
     if (pagesReady == platform::noSemaphore) pagesReady = platform::makeSemaphore(0);
@@ -191,7 +267,9 @@ void startPagePipeline() {
     if (rastersAreSlots)
         slotCount = drawing ? 2 : 1;
     else
-        slotCount = encoderCount == 0 ? 1 : int(encoderCount) + 1;
+        slotCount = encoderCount == 0
+                        ? 1
+                        : (int(encoderCount) + 2 < maxSlots ? int(encoderCount) + 2 : maxSlots);
     started = true;
     setRunEndWork(writeFinishedPages, endThreads);
 }
@@ -216,8 +294,15 @@ void pageFinished(int32_t pageNumber) {
     if (!rastersAreSlots) writePagesUpTo(pageNumber - slotCount, true); // its slot, freed
     if (drawing) {
         queuePageEnd(pageNumber);
-        // BMP: the next page is drawn where the page before this one was; it must be written.
-        if (rastersAreSlots) writePagesUpTo(pageNumber - 1, true);
+        if (rastersAreSlots) {
+            // BMP: the next page is drawn where the page before this one was, so that one is
+            // written now. This page is not, even when it is drawn already: written at once, it
+            // would leave the drawing thread nothing to draw beside the write, and the pages
+            // would go in pairs, the flow waiting for the drawing between them. It is written
+            // at the next page change, or by pagesFinished and the run's end.
+            writePagesUpTo(pageNumber - 1, true);
+            return;
+        }
     } else {
         fillSlot(pageNumber, pageRaster.pixels);
         if (rastersAreSlots) { // the raster is drawn into again at once

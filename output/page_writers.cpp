@@ -75,7 +75,11 @@ bool reserveEncodedBytes(FinishedPage& page, uint32_t capacity) {
 }
 
 void packRows(uint8_t* raster, uint8_t* rows, bool clear) {
-    for (int y = 0; y < pageHeight; ++y) {
+    packRowBand(raster, rows, 0, pageHeight, clear);
+}
+
+void packRowBand(uint8_t* raster, uint8_t* rows, int firstRow, int rowCount, bool clear) {
+    for (int y = firstRow; y < firstRow + rowCount; ++y) {
         uint8_t* pixels = raster + rasterIndex(0, y);
         uint8_t* row = rows + size_t(y) * finishedRowBytes;
         row[0] = 0; // filter type none

@@ -46,5 +46,8 @@ bool reserveEncodedBytes(FinishedPage& page, uint32_t capacity);
 // Packs the raster (bottom row first, a byte a pixel) into finished rows, clearing the raster
 // as it goes when `clear` is set.
 void packRows(uint8_t* raster, uint8_t* rows, bool clear);
+// The same for the `rowCount` rows from `firstRow` (counted from the top) only, so that threads
+// may pack a page in bands side by side.
+void packRowBand(uint8_t* raster, uint8_t* rows, int firstRow, int rowCount, bool clear);
 // One finished row back to a byte a pixel, 0 or 1.
 void unpackRow(const uint8_t* row, uint8_t* pixels);
