@@ -340,6 +340,26 @@ TEST(Epub, ChaptersInSpineOrderNotArchiveOrder) {
     EXPECT_EQ(kind, BookKind::epub);
 }
 
+TEST(Epub, ADocumentListedOncePerSectionIsReadOnce) {
+    // The spine names one chapter three times, through items whose references point at its
+    // sections, and a second chapter between them.
+    const std::string package = R"(<?xml version="1.0"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="2.0">
+  <manifest><item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>
+    <item id="a#s1" href="a.xhtml#s1" media-type="application/xhtml+xml"/>
+    <item id="b" href="b.xhtml" media-type="application/xhtml+xml"/>
+    <item id="a#s2" href="a.xhtml#s2" media-type="application/xhtml+xml"/></manifest>
+  <spine><itemref idref="a"/><itemref idref="a#s1"/><itemref idref="b"/><itemref idref="a#s2"/>
+  </spine>
+</package>
+)";
+    std::vector<ZipMember> members = epubWithChapter("<p id=\"s1\">One</p><p id=\"s2\">Two</p>");
+    members[2].contents = package;
+    members[3].name = "a.xhtml";
+    members.push_back({"b.xhtml", epubWithChapter("<p>Three</p>")[3].contents});
+    EXPECT_EQ(read(zipArchive(members)), "One|Two||Three");
+}
+
 TEST(Epub, SpacerParagraphsAreEmptyLines) {
     EXPECT_EQ(read(zipArchive(epubWithChapter("<p>One</p><p>&nbsp;</p><p>&#x2009; &nbsp;</p>"
                                               "<p>Two</p>"))),
