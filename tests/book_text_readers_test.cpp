@@ -191,6 +191,12 @@ TEST(XhtmlStructure, ListingsBreaksListsTablesImages) {
          "<p><img alt=\"North\"/><img alt=\"South\"/></p><p>A <img alt=\"star\"/>in text</p>",
          "North|South|A star in text"},
         {"an image without alternative text gives nothing", "<p>a<img src=\"x.png\"/>b</p>", "ab"},
+        {"a figure's caption that repeats the alternative text gives it once",
+         "<figure><img alt=\"A  bridge\"/><figcaption aria-hidden=\"true\">A bridge"
+         "</figcaption></figure><figure><p><a href=\"b.png\"><img alt=\"Map\"/></a></p>"
+         "<figcaption>Map</figcaption></figure>"
+         "<figure><img alt=\"Ford\"/><figcaption>The ford at dawn</figcaption></figure>",
+         "A bridge|Map|Ford|The ford at dawn"},
         {"CDATA stays as it is", "<pre><![CDATA[if (a &nbsp; b) <x>]]></pre>",
          ">if (a &nbsp; b) <x>"},
         {"comments are left alone", "<!-- &nbsp; <![CDATA[ --><p>x&nbsp;y</p><!-- ]]> --><p>z</p>",

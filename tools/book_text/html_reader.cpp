@@ -52,6 +52,22 @@ bool isBlankText(const std::string& text) {
     return true;
 }
 
+// Blanks collapsed and trimmed.
+std::string blanksCollapsed(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (isSpaceByte(c)) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 // The text of an element in a few bytes (a mark, a heading), without recursion, or "" when it
 // holds more than `limit`.
 std::string shortText(const xmlNode* node, size_t limit) {
@@ -69,19 +85,7 @@ std::string shortText(const xmlNode* node, size_t limit) {
         if (at == node) break;
         at = at->next;
     }
-    // Blanks collapsed and trimmed.
-    std::string out;
-    bool blank = false;
-    for (const char c : text) {
-        if (isSpaceByte(c)) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out += ' ';
-        blank = false;
-        out += c;
-    }
-    return out;
+    return blanksCollapsed(text);
 }
 
 // A link back from a note to its reference: by its role or type, or a link that shows only
@@ -192,6 +196,21 @@ bool holdsText(const xmlNode* node) {
          child = child->next)
         if ((child->type == XML_TEXT_NODE || child->type == XML_ENTITY_REF_NODE) &&
             !isBlankText(nodeText(child)))
+            return true;
+    return false;
+}
+
+// The image stands in a figure whose caption says what its alternative text says (as in
+// <figure><img alt="A bridge"/><figcaption>A bridge</figcaption></figure>), so that the
+// caption alone gives it.
+bool captionRepeats(const xmlNode* image, const std::string& alt) {
+    const xmlNode* figure = image->parent;
+    for (int up = 0; up < 3 && figure != nullptr && !isElement(figure, "figure"); ++up)
+        figure = figure->parent;
+    if (figure == nullptr || !isElement(figure, "figure")) return false;
+    const std::string said = blanksCollapsed(alt);
+    for (const xmlNode* child = figure->children; child != nullptr; child = child->next)
+        if (isElement(child, "figcaption") && shortText(child, said.size() + 64) == said)
             return true;
     return false;
 }
@@ -340,7 +359,7 @@ void XhtmlGatherer::row(const xmlNode* row) {
 
 void XhtmlGatherer::image(const xmlNode* node) {
     const std::string alt = textAttribute(node, "alt");
-    if (isBlankText(alt)) return;
+    if (isBlankText(alt) || captionRepeats(node, alt)) return;
     // Whether the parent holds text is asked once for all the images in it.
     if (node->parent != textParent_) {
         textParent_ = node->parent;
