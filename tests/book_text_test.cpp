@@ -108,6 +108,26 @@ TEST(PlainText, ParagraphsFromLines) {
         {"blanks and tabs inside become one blank, leading ones go",
          "   Words \t  with\t\tgaps   \n\n   next  line\n", false, "Words with gaps|next line"},
         {"byte order mark", "\xEF\xBB\xBFOne line\n", false, "One line"},
+        {"a manual page: words broken at the wrap with groff's hyphen or a soft hyphen",
+         "DESCRIPTION\n"
+         "       This manpage is a short description of the program. For a discus\u2010\n"
+         "       sion, including examples and usage recommendations, read the manual\n"
+         "       which comes with it\u2010\u2010or the book, whose first four chap\u00AD\n"
+         "       ters cover the same ground as this page and the command\u2010\n"
+         "       line options in depth.\n\n"
+         "       Some options need an argument, given after the option itself in the\n"
+         "       way the short options take it; others take none at all and are\n"
+         "       given alone, or grouped together after one single dash, a \u2010\n"
+         "       with no blank between the letters, or with a blank and \u2010\n"
+         "       Another dash.\n",
+         false,
+         "DESCRIPTION|This manpage is a short description of the program. For a discus\u2010sion, "
+         "including examples and usage recommendations, read the manual which comes with "
+         "it\u2010\u2010or the book, whose first four chap\u00ADters cover the same ground as "
+         "this page and the command\u2010line options in depth.|Some options need an argument, "
+         "given after the option itself in the way the short options take it; others take none "
+         "at all and are given alone, or grouped together after one single dash, a \u2010 with "
+         "no blank between the letters, or with a blank and \u2010 Another dash."},
         {"a wrapped list, items with hanging lines, with and without empty lines between",
          "Before you start, check the three things on the list below, each of\n"
          "them in its turn, and write down what you find in the log book.\n\n"

@@ -321,6 +321,24 @@ std::string plainTextAsUtf8(const std::string& bytes, const std::string& encodin
 
 namespace {
 
+// A line broken inside a word at the wrap: it ends in a letter and the hyphen that groff
+// writes at such a break (and for every hyphen of its text, U+2010) or a soft hyphen, and the
+// next line goes on with a small letter, as "discus\u2010" and "sion" do. The two halves are
+// joined without a blank.
+bool brokenInsideWord(std::string_view before, std::string_view next) {
+    std::string_view hyphen;
+    for (const std::string_view mark : {std::string_view("\u2010"), std::string_view("\u00AD")})
+        if (before.size() > mark.size() && before.substr(before.size() - mark.size()) == mark)
+            hyphen = mark;
+    if (hyphen.empty()) return false;
+    const auto letterBefore = uint8_t(before[before.size() - hyphen.size() - 1]);
+    if (!std::isalpha(letterBefore) && letterBefore < 0x80) return false;
+    size_t at = 0;
+    const char32_t c = next.empty() ? 0 : nextCharacter(next, at);
+    return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) ||
+           (c >= 0x0430 && c <= 0x045F);
+}
+
 void gatherParagraphs(std::string_view text, bool keepLines, ParagraphBuilder& builder) {
     LineCursor cursor(text);
     Line line, before{};
@@ -349,8 +367,12 @@ void gatherParagraphs(std::string_view text, bool keepLines, ParagraphBuilder& b
             joins = !startsParagraph(line, shape.leastIndent);
         }
         if (!joins) builder.end();
-        builder.blank();
-        builder.text(line.text.data(), line.text.size());
+        std::string_view words = line.text;
+        if (joins && brokenInsideWord(before.text, words.substr(line.indent)))
+            words.remove_prefix(line.indent);
+        else
+            builder.blank();
+        builder.text(words.data(), words.size());
     }
     builder.end();
 }
