@@ -125,6 +125,7 @@ int convert(BookOptions& options) {
     }
     const std::string pages = host::joinPath(folder, pageFolderName);
     const size_t count = countPages(pages);
+    host::takeBackConverterLine();
     std::printf("%zu page%s in %s\n", count, count == 1 ? "" : "s", pages.c_str());
     return 0;
 }
