@@ -142,6 +142,18 @@ TEST(PlainText, ParagraphsFromLines) {
          "wick trimmed short, or the flame will smoke the glass before the night is half over.|"
          "b) The door at the top of the stairs must open without a sound.|c) Nobody may follow "
          "you up the ninety steps of the tower, not even the dog."},
+        {"a text browser's list: bullets followed by a no-break space, items parted by empty "
+         "lines",
+         "Such names are made up on the spur of the moment, and the best of them spread\n"
+         "from one group of hackers to the next within a few weeks, for example:\n\n"
+         "     \u2022\u00A0 Houston (or San Francisco) Chronicle -> the Crocknicle (or the\n"
+         "       Comical)\n\n"
+         "     \u2022\u00A0 New York Times -> New York Slime\n",
+         false,
+         "Such names are made up on the spur of the moment, and the best of them spread from one "
+         "group of hackers to the next within a few weeks, for example:|\u2022\u00A0 Houston (or "
+         "San Francisco) Chronicle -> the Crocknicle (or the Comical)|\u2022\u00A0 New York "
+         "Times -> New York Slime"},
         {"lines of dialogue, each opened by a dash, between wrapped paragraphs",
          "\u2014 \u042D\u0442\u043E \u0432\u044B? \u2014 "
          "\u0441\u043F\u0440\u043E\u0441\u0438\u043B\u0430 "

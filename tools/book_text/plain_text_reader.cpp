@@ -107,10 +107,12 @@ struct Line {
 };
 
 // A list item's mark: "-", "*", "+", "•", "–" or "—", or a number, a letter or a small Roman
-// numeral followed by "." or ")", or one of those in parentheses; then a blank.
+// numeral followed by "." or ")", or one of those in parentheses; then a blank (or a no-break
+// space, which text browsers put after their bullets).
 bool startsWithListMark(std::string_view text) {
     const auto blankAt = [&](size_t at) {
-        return at < text.size() && (text[at] == ' ' || text[at] == '\t');
+        return at < text.size() &&
+               (text[at] == ' ' || text[at] == '\t' || text.substr(at, 2) == "\u00A0");
     };
     if (text.empty()) return false;
     if (text[0] == '-' || text[0] == '*' || text[0] == '+') return blankAt(1);
