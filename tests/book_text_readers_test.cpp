@@ -278,6 +278,12 @@ TEST(Fb2Structure, CellsApartAndImagesInText) {
                                "l:href=\"#i\" alt=\"ship\"/>sails.</p>"))
                   .text,
               "Name | Size|a | 1|A ship sails.");
+    // A listing, a paragraph of code a line (as pandoc writes it): its lines keep their blanks.
+    EXPECT_EQ(read(fb2WithBody("<p>Run:</p><p><code>for i in 1 2; do</code></p><p> <code>    "
+                               "echo  \"$i\"</code>\n</p><p><code>done</code></p><p><code>"
+                               "</code></p><p>A <code>word</code> in  code.</p>"))
+                  .text,
+              "Run:|>for i in 1 2; do|>    echo  \"$i\"|>done|A word in code.");
 }
 
 // The hostile classes: every case is read in a child under the address-space limit, and
