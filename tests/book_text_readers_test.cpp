@@ -190,6 +190,11 @@ TEST(XhtmlStructure, ListingsBreaksListsTablesImages) {
         {"neighbouring images stand apart",
          "<p><img alt=\"North\"/><img alt=\"South\"/></p><p>A <img alt=\"star\"/>in text</p>",
          "North|South|A star in text"},
+        {"headings' permalinks are left out, a pilcrow in the text stays",
+         "<h2>Intro<a class=\"headerlink\" href=\"#intro\" title=\"Permalink\">\u00B6</a></h2>"
+         "<p>Text<a href=\"#p1\">\u00B6</a> and \u00B6 3, see <a href=\"b.xhtml\">\u00B6 4</a>"
+         ".</p>",
+         "#Intro|Text and \u00B6 3, see \u00B6 4."},
         {"an image without alternative text gives nothing", "<p>a<img src=\"x.png\"/>b</p>", "ab"},
         {"a figure's caption that repeats the alternative text gives it once",
          "<figure><img alt=\"A  bridge\"/><figcaption aria-hidden=\"true\">A bridge"

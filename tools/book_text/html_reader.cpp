@@ -107,6 +107,14 @@ bool isBackLink(const xmlNode* node) {
     return arrow;
 }
 
+// A heading's permalink, which documentation generators put after each heading: a link into
+// its own page that shows only a pilcrow ("<a class="headerlink" href="#intro">¶</a>").
+bool isPermalink(const xmlNode* node) {
+    if (!isElement(node, "a")) return false;
+    if (hasWord(attribute(node, "class"), "headerlink")) return true;
+    return attribute(node, "href").rfind('#', 0) == 0 && shortText(node, 8) == "\u00B6";
+}
+
 // "1" as a mark: "[1]".
 std::string bracketed(const std::string& label) {
     std::string mark;
@@ -261,7 +269,7 @@ void XhtmlGatherer::block(const xmlNode* node) {
         noteList(node);
         return;
     }
-    if (isBackLink(node)) return;
+    if (isBackLink(node) || isPermalink(node)) return;
     if (!noteLabel_.empty() && isElement(node, "a") &&
         markLabel(shortText(node, 16)) == noteLabel_) {
         noteLabel_.clear(); // the note's own number, a link back: its mark stands for it
