@@ -458,6 +458,9 @@ TEST_F(BookRun, DefaultFontAndHelp) {
     for (const char* option : {"--output", "--font", "--size", "--codepage", "--format",
                                "--columns", "--from", "--keep-lines"})
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
+    // Every kind of book the readers take is named.
+    for (const char* kind : {"plain text", "FictionBook 2", "EPUB", "HTML"})
+        EXPECT_NE(help.standardOutput.find(kind), std::string::npos) << kind;
     const ProgramResult version = runBook(".", {"-V"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput.rfind("veltrana-book ", 0), 0u);

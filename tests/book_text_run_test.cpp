@@ -245,6 +245,9 @@ TEST_F(BookTextRun, HelpAndVersion) {
     EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-text [OPTION]... BOOK\n", 0), 0u);
     for (const char* option : {"--codepage", "--from", "--keep-lines", "--output"})
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
+    // Every kind of book the readers take is named.
+    for (const char* kind : {"plain text", "FictionBook 2", "EPUB", "HTML"})
+        EXPECT_NE(help.standardOutput.find(kind), std::string::npos) << kind;
     const ProgramResult version = runBookText(directory, {"-V"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput.rfind("veltrana-text ", 0), 0u);

@@ -9,7 +9,7 @@ const char* const bookUsage =
     "Turns a book into pages in one go: makes a folder for it, writes there a strip font, the\n"
     "text and a settings file that fit together, and runs veltrana in it. The pages go into\n"
     "FOLDER/100_PANA. BOOK is a plain text (UTF-8, UTF-16 with a byte order mark, or the\n"
-    "encoding --from names), a FictionBook 2 file (also zipped) or an EPUB.\n"
+    "encoding --from names), a FictionBook 2 file (also zipped), an EPUB or an HTML book.\n"
     "\n"
     "  -o, --output=FOLDER     the folder to make (default: beside the book, named after it\n"
     "                          without its extensions); an existing folder must be empty or\n"
