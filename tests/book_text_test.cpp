@@ -142,6 +142,10 @@ TEST(PlainText, ParagraphsFromLines) {
          "wick trimmed short, or the flame will smoke the glass before the night is half over.|"
          "b) The door at the top of the stairs must open without a sound.|c) Nobody may follow "
          "you up the ninety steps of the tower, not even the dog."},
+        {"a manual page formatted for a printing terminal: bold and underline struck over",
+         "N\bNA\bAM\bME\bE\n       t\bta\bar\br [_\bo_\bp_\bt_\bi_\bo_\bn] \u0416\b\u0416\u0443"
+         "\b_\u0440\u2010\b\u2010 _\b_\b_ \bx\n\n\bleft\n",
+         false, "NAME|tar [option] \u0416\u0443\u0440\u2010 _x|\bleft"},
         {"a text browser's list: bullets followed by a no-break space, items parted by empty "
          "lines",
          "Such names are made up on the spur of the moment, and the best of them spread\n"

@@ -303,6 +303,38 @@ void checkUtf8(std::string_view bytes) {
                           "); name its encoding with --from");
 }
 
+// Text formatted for a printing terminal (nroff, groff's -T utf8 without colours) shows bold
+// and underlined letters by striking over them: "S\bS", "_\bx". Each such pair is the one
+// character it shows, as a pager shows it; a backspace with nothing before it on its line is
+// left for the encoder to remove.
+std::string withoutOverstrikes(std::string_view text) {
+    const auto characterEnd = [&](size_t at) {
+        ++at;
+        while (at < text.size() && (uint8_t(text[at]) & 0xC0) == 0x80)
+            ++at;
+        return at;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const bool struck = text[at] == '\b' && !out.empty() && out.back() != '\n' &&
+                            out.back() != '\r' && at + 1 < text.size() && text[at + 1] != '\n' &&
+                            text[at + 1] != '\r' && text[at + 1] != '\b';
+        if (!struck) {
+            out += text[at++];
+            continue;
+        }
+        size_t start = out.size() - 1;
+        while (start > 0 && (uint8_t(out[start]) & 0xC0) == 0x80)
+            --start;
+        const size_t end = characterEnd(at + 1);
+        const std::string_view over = text.substr(at + 1, end - at - 1);
+        if (over != "_") out.replace(start, std::string::npos, over);
+        at = end;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string plainTextAsUtf8(const std::string& bytes, const std::string& encoding) {
@@ -394,6 +426,10 @@ BookText readPlainText(const std::string& bytes, const PlainTextOptions& options
     text.remove_prefix(byteOrderMarkLength(text));
     if (text.find('\0') != std::string_view::npos)
         throw BookProblem("not a text: it holds NUL characters");
+    if (text.find('\b') != std::string_view::npos) {
+        converted = withoutOverstrikes(text);
+        text = converted;
+    }
     BookText book;
     ParagraphBuilder builder(book);
     gatherParagraphs(text, options.keepLines, builder);
