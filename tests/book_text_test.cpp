@@ -572,6 +572,9 @@ TEST(CodePageOutput, CharactersTheCodePageLacks) {
         // Math, arrows, superscripts and subscripts in ASCII.
         {"WINDOWS-1251", "\u2248\u221A\u2192\u2190\u2191\u2193\u2264\u2265\u2260\u00D7",
          "~sqrt-><-^v<=>=!=x", 10, 0},
+        // A note's arrow back to its reference, where it is text and no link (a text-style
+        // variation selector after it goes).
+        {"WINDOWS-1251", "\u0414\u0430.\u21A9\uFE0E \u21AA", "\xC4\xE0.<- ->", 2, 1},
         {"CP866", "x\u00B2+y\u00B3 H\u2082O 10\u207B\u2079", "x2+y3 H2O 10-9", 5, 0},
         // Box drawing of every weight, double lines and rounded corners too.
         {"WINDOWS-1251", "\u2554\u2550\u2557\u2551\u250F\u2501\u2503\u256D\u2574\u2572\u2571",
