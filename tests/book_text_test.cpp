@@ -558,6 +558,7 @@ TEST(CodePageOutput, CharactersTheCodePageLacks) {
          5, 0},
         // Soft hyphens, zero-width characters and combining marks go.
         {"WINDOWS-1251", "re\u00ADad\u200By e\u0301", "ready e", 0, 3},
+        {"WINDOWS-1252", "v\u20D7 a\u1DC4 o\uFE20o\uFE21 x\u1AB0", "v a oo x", 0, 5},
         // Pre-1918 spelling in today's letters; i stays where the code page has it.
         {"WINDOWS-1251",
          "\u0412\u0463\u0440\u0430 \u0473\u0435\u0430\u0442\u0440\u044A "
