@@ -250,6 +250,11 @@ TEST(Notes, KeptAfterTheTextWithTheirMarks) {
          "\u043F\u0435\u0440\u0435\u043C\u0435\u043D\u043D\u044B\u043C[1] and 210.||#Notes|"
          "[1] A note.",
          0},
+        {"EPUB 2 as calibre makes it of an FB2 book: a note's number is a heading",
+         epubOf("<h1>One</h1><p>Word<a href=\"#n1\"><sup>[1]</sup></a>, word<a href=\"#n2\">"
+                "<sup>[2]</sup></a>.</p><h1 id=\"n1\">1 <br/></h1><div>First.</div><p>More.</p>"
+                "<h1 id=\"n2\">Second note</h1><div>Second.</div><h2 id=\"x\">3</h2><p>Three.</p>"),
+         "#One|Word[1], word[2].|[1] First.|More.||#Second note|Second.||#3|Three.", 0},
         {"EPUB 2 as pandoc makes it: the note's mark from its reference",
          epubOf("<p>Spring<a href=\"#fn1\" class=\"footnote-ref\" id=\"fnref1\">1</a>.</p>"
                 "<div class=\"footnotes\"><hr/><ol><li id=\"fn1\"><p>April.<a href=\"#fnref1\" "

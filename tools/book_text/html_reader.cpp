@@ -280,6 +280,18 @@ void XhtmlGatherer::block(const xmlNode* node) {
         return;
     }
     const bool flowing = inline_ > 0;
+    // A note whose number is a heading of its own, its text after it (as calibre turns the
+    // notes of an FB2 book into pages): the mark takes the heading's place and begins the
+    // note's first paragraph.
+    if (!flowing && pre_ == 0 && !marks_.empty() && isHeading(node)) {
+        const auto found = marks_.find(attribute(node, "id"));
+        if (found != marks_.end() && bracketed(markLabel(shortText(node, 16))) == found->second) {
+            out_.end();
+            out_.startWith(found->second);
+            marks_.erase(found);
+            return;
+        }
+    }
     // A note of the older kind, where the book has it: it begins with the mark that refers to
     // it, in place of its own number.
     bool marked = false;
