@@ -190,6 +190,13 @@ TEST(XhtmlStructure, ListingsBreaksListsTablesImages) {
         {"neighbouring images stand apart",
          "<p><img alt=\"North\"/><img alt=\"South\"/></p><p>A <img alt=\"star\"/>in text</p>",
          "North|South|A star in text"},
+        {"MathML formulas give their TeX, their alternative text or their symbols",
+         "<p>So <math><semantics><mrow><mi>E</mi><mo>=</mo><msup><mi>c</mi><mn>2</mn></msup>"
+         "</mrow><annotation encoding=\"application/x-tex\">E=c^2</annotation></semantics>"
+         "</math>, <math alttext=\"a + b\"><mi>a</mi></math> and <math><msqrt><mn>2</mn>"
+         "</msqrt><mo>\u2248</mo><mn>1.4</mn><annotation-xml><mi>q</mi></annotation-xml></math>"
+         ".</p><math display=\"block\"><mi>x</mi><mo>&lt;</mo><mn>1</mn></math><p>End.</p>",
+         "So E=c^2, a + b and 2\u22481.4.|x<1|End."},
         {"headings' permalinks are left out, a pilcrow in the text stays",
          "<h2>Intro<a class=\"headerlink\" href=\"#intro\" title=\"Permalink\">\u00B6</a></h2>"
          "<p>Text<a href=\"#p1\">\u00B6</a> and \u00B6 3, see <a href=\"b.xhtml\">\u00B6 4</a>"

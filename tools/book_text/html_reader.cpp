@@ -260,7 +260,11 @@ void XhtmlGatherer::gather(const xmlNode* node) {
 }
 
 void XhtmlGatherer::block(const xmlNode* node) {
-    if (isElementOf(node, {"head", "script", "style", "svg", "math", "template"})) return;
+    if (isElementOf(node, {"head", "script", "style", "svg", "template"})) return;
+    if (isElement(node, "math")) {
+        formula(node);
+        return;
+    }
     if (isNote(node)) {
         notes_.push_back(node);
         return;
@@ -394,6 +398,41 @@ void XhtmlGatherer::image(const xmlNode* node) {
     out_.end();
     out_.text(alt);
     out_.end();
+}
+
+void XhtmlGatherer::formula(const xmlNode* math) {
+    // What the formula says: its alternative text, or the TeX it was made from (which pandoc
+    // keeps in an annotation), or else the text of its symbols one after another.
+    std::string said = textAttribute(math, "alttext");
+    const xmlNode* at = math->children;
+    while (isBlankText(said) && at != nullptr) {
+        if (isElement(at, "annotation")) {
+            const std::string encoding = attribute(at, "encoding");
+            if (encoding == "application/x-tex" || encoding == "TeX") said = nodeText(at);
+        }
+        // The semantics element holds the annotations beside the formula.
+        at = isElement(at, "semantics") ? at->children : at->next;
+    }
+    const bool block = attribute(math, "display") == "block" && inline_ == 0 && pre_ == 0;
+    if (block) out_.end();
+    if (!isBlankText(said)) {
+        out_.text(said);
+    } else {
+        for (at = math->children; at != nullptr;) {
+            const bool annotation = isElementOf(at, {"annotation", "annotation-xml"});
+            if (at->type == XML_ELEMENT_NODE && !annotation && at->children != nullptr) {
+                at = at->children;
+                continue;
+            }
+            if (at->type == XML_TEXT_NODE || at->type == XML_ENTITY_REF_NODE)
+                out_.text(nodeText(at));
+            while (at != math && at->next == nullptr)
+                at = at->parent;
+            if (at == math) break;
+            at = at->next;
+        }
+    }
+    if (block) out_.end();
 }
 
 void XhtmlGatherer::reference(const xmlNode* node) {
