@@ -429,6 +429,11 @@ TEST(Books, BrokenOrIncompleteBooksAreRefused) {
         {"EPUB without a container", zipArchive(noContainer), "without META-INF/container.xml"},
         {"a zip of no book", zipped, "neither an EPUB nor an FB2"},
         {"a cut zip", zipped.substr(0, zipped.size() / 2), "broken zip archive"},
+        {"a PDF", "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", "a PDF document, which is none"},
+        {"an RTF document", "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}} Text.\\par}",
+         "an RTF document, which is none of the books read here (EPUB, FB2, HTML or text)"},
+        {"a Kindle book", std::string(60, '\0') + "BOOKMOBI" + std::string(20, '\0'),
+         "a Mobipocket or Kindle book"},
         {"FB2 of empty sections",
          "<?xml version=\"1.0\"?><FictionBook><body><section/></body>"
          "</FictionBook>",
