@@ -8,7 +8,9 @@
 #include "book/settings_text.h"
 #include "book_fixtures.h"
 
+#include <fcntl.h>
 #include <fstream>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,6 +292,52 @@ TEST_F(BookRun, MakesItsFolderBesideTheBookAndEmptiesItOnTheNextRun) {
     EXPECT_TRUE(pathExists("empty/.veltrana-book"));
 }
 
+// veltrana-book on a pseudo-terminal: what the terminal received, and with `outputToFile` its
+// standard output written to that file instead.
+struct TerminalRun {
+    int exitCode;
+    std::string shown;
+};
+
+TerminalRun runBookOnTerminal(const std::vector<std::string>& args,
+                              const std::string& outputToFile = "") {
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) return {-1, "forkpty failed"};
+    if (child == 0) {
+        if (!outputToFile.empty()) {
+            const int file = open(outputToFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(127);
+        }
+        std::vector<char*> argv{const_cast<char*>(VELTRANA_BOOK_BINARY)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(VELTRANA_BOOK_BINARY, argv.data());
+        _exit(127);
+    }
+    const std::string shown = readUntilClosed(terminal);
+    return {exitCodeOf(child), shown};
+}
+
+// On a terminal the converter leaves its own last line, which names the page folder from inside
+// the book's folder; veltrana-book's line, naming it from here, takes its place.
+TEST_F(BookRun, OnATerminalOneLineSaysWhereThePagesAre) {
+    NEED_SYSTEM_SERIF(font);
+    writeWholeFile("book.txt", "A fine text.\n");
+    TerminalRun run = runBookOnTerminal({"--font", font, "-o", directory + "/pages", "book.txt"});
+    ASSERT_EQ(run.exitCode, 0) << run.shown;
+    const std::string converterLine = "1 page in 100_PANA\r\n";
+    const std::string ownLine = "1 page in " + directory + "/pages/100_PANA\r\n";
+    EXPECT_EQ(run.shown, converterLine + "\033[A\r\033[K" + ownLine);
+    // With standard output elsewhere, the converter's line is all the terminal shows.
+    run = runBookOnTerminal({"--font", font, "-o", directory + "/pages", "book.txt"},
+                            directory + "/said.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.shown;
+    EXPECT_EQ(run.shown, converterLine);
+    EXPECT_EQ(readWholeFile("said.txt"), "1 page in " + directory + "/pages/100_PANA\n");
+}
+
 TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
     NEED_SYSTEM_SERIF(font);
     writeWholeFile("book.txt", "A fine text.\n");
@@ -410,6 +458,9 @@ TEST_F(BookRun, DefaultFontAndHelp) {
     for (const char* option : {"--output", "--font", "--size", "--codepage", "--format",
                                "--columns", "--from", "--keep-lines"})
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
+    // Every kind of book the readers take is named.
+    for (const char* kind : {"plain text", "FictionBook 2", "EPUB", "HTML"})
+        EXPECT_NE(help.standardOutput.find(kind), std::string::npos) << kind;
     const ProgramResult version = runBook(".", {"-V"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput.rfind("veltrana-book ", 0), 0u);

@@ -193,7 +193,25 @@ TEST(XhtmlStructure, ListingsBreaksListsTablesImages) {
         {"neighbouring images stand apart",
          "<p><img alt=\"North\"/><img alt=\"South\"/></p><p>A <img alt=\"star\"/>in text</p>",
          "North|South|A star in text"},
+        {"MathML formulas give their TeX, their alternative text or their symbols",
+         "<p>So <math><semantics><mrow><mi>E</mi><mo>=</mo><msup><mi>c</mi><mn>2</mn></msup>"
+         "</mrow><annotation encoding=\"application/x-tex\">E=c^2</annotation></semantics>"
+         "</math>, <math alttext=\"a + b\"><mi>a</mi></math> and <math><msqrt><mn>2</mn>"
+         "</msqrt><mo>\u2248</mo><mn>1.4</mn><annotation-xml><mi>q</mi></annotation-xml></math>"
+         ".</p><math display=\"block\"><mi>x</mi><mo>&lt;</mo><mn>1</mn></math><p>End.</p>",
+         "So E=c^2, a + b and 2\u22481.4.|x<1|End."},
+        {"headings' permalinks are left out, a pilcrow in the text stays",
+         "<h2>Intro<a class=\"headerlink\" href=\"#intro\" title=\"Permalink\">\u00B6</a></h2>"
+         "<p>Text<a href=\"#p1\">\u00B6</a> and \u00B6 3, see <a href=\"b.xhtml\">\u00B6 4</a>"
+         ".</p>",
+         "#Intro|Text and \u00B6 3, see \u00B6 4."},
         {"an image without alternative text gives nothing", "<p>a<img src=\"x.png\"/>b</p>", "ab"},
+        {"a figure's caption that repeats the alternative text gives it once",
+         "<figure><img alt=\"A  bridge\"/><figcaption aria-hidden=\"true\">A bridge"
+         "</figcaption></figure><figure><p><a href=\"b.png\"><img alt=\"Map\"/></a></p>"
+         "<figcaption>Map</figcaption></figure>"
+         "<figure><img alt=\"Ford\"/><figcaption>The ford at dawn</figcaption></figure>",
+         "A bridge|Map|Ford|The ford at dawn"},
         {"CDATA stays as it is", "<pre><![CDATA[if (a &nbsp; b) <x>]]></pre>",
          ">if (a &nbsp; b) <x>"},
         {"comments are left alone", "<!-- &nbsp; <![CDATA[ --><p>x&nbsp;y</p><!-- ]]> --><p>z</p>",
@@ -242,6 +260,11 @@ TEST(Notes, KeptAfterTheTextWithTheirMarks) {
          "\u043F\u0435\u0440\u0435\u043C\u0435\u043D\u043D\u044B\u043C[1] and 210.||#Notes|"
          "[1] A note.",
          0},
+        {"EPUB 2 as calibre makes it of an FB2 book: a note's number is a heading",
+         epubOf("<h1>One</h1><p>Word<a href=\"#n1\"><sup>[1]</sup></a>, word<a href=\"#n2\">"
+                "<sup>[2]</sup></a>.</p><h1 id=\"n1\">1 <br/></h1><div>First.</div><p>More.</p>"
+                "<h1 id=\"n2\">Second note</h1><div>Second.</div><h2 id=\"x\">3</h2><p>Three.</p>"),
+         "#One|Word[1], word[2].|[1] First.|More.||#Second note|Second.||#3|Three.", 0},
         {"EPUB 2 as pandoc makes it: the note's mark from its reference",
          epubOf("<p>Spring<a href=\"#fn1\" class=\"footnote-ref\" id=\"fnref1\">1</a>.</p>"
                 "<div class=\"footnotes\"><hr/><ol><li id=\"fn1\"><p>April.<a href=\"#fnref1\" "
@@ -275,6 +298,12 @@ TEST(Fb2Structure, CellsApartAndImagesInText) {
                                "l:href=\"#i\" alt=\"ship\"/>sails.</p>"))
                   .text,
               "Name | Size|a | 1|A ship sails.");
+    // A listing, a paragraph of code a line (as pandoc writes it): its lines keep their blanks.
+    EXPECT_EQ(read(fb2WithBody("<p>Run:</p><p><code>for i in 1 2; do</code></p><p> <code>    "
+                               "echo  \"$i\"</code>\n</p><p><code>done</code></p><p><code>"
+                               "</code></p><p>A <code>word</code> in  code.</p>"))
+                  .text,
+              "Run:|>for i in 1 2; do|>    echo  \"$i\"|>done|A word in code.");
 }
 
 // The hostile classes: every case is read in a child under the address-space limit, and

@@ -208,6 +208,35 @@ TEST_F(BookTextRun, TheOutputFileIsNoBook) {
     EXPECT_EQ(readWholeFile("hard.txt"), book);
 }
 
+// An output that is a symbolic link stays one, the file it leads to written; one that is no
+// plain file (a named pipe here, /dev/stdout or /dev/null elsewhere) is written as it is, never
+// replaced by a plain file.
+TEST_F(BookTextRun, OutputThroughLinksAndPipesKeepsThemAsTheyAre) {
+    writeWholeFile("book.txt", "One paragraph.\n");
+    mkdir("texts", 0777);
+    writeWholeFile("texts/real.txt", "old");
+    ASSERT_EQ(symlink("texts/real.txt", "link.txt"), 0);
+    const ProgramResult linked = runBookText(directory, {"-o", "link.txt", "book.txt"});
+    ASSERT_EQ(linked.exitCode, 0) << linked.standardError;
+    struct stat status;
+    ASSERT_EQ(lstat("link.txt", &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(readWholeFile("texts/real.txt"), "One paragraph.\r\n");
+    EXPECT_EQ(listDirectory("texts"), std::vector<std::string>{"real.txt"});
+
+    ASSERT_EQ(mkfifo("pipe", 0666), 0);
+    const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const ProgramResult piped = runBookText(directory, {"-o", "pipe", "book.txt"});
+    EXPECT_EQ(piped.exitCode, 0) << piped.standardError;
+    char received[64] = {};
+    const ssize_t got = read(reader, received, sizeof received);
+    close(reader);
+    EXPECT_EQ(std::string(received, got > 0 ? size_t(got) : 0), "One paragraph.\r\n");
+    ASSERT_EQ(lstat("pipe", &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
 // A plain text costs a small multiple of its size: 64 MiB of line ends (which, kept as records
 // of 32 bytes a line, took 2 GiB) are read within an address space of 256 MiB.
 TEST_F(BookTextRun, MillionsOfLinesFitInASmallMultipleOfTheFile) {
@@ -288,6 +317,9 @@ TEST_F(BookTextRun, HelpAndVersion) {
     EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-text [OPTION]... BOOK\n", 0), 0u);
     for (const char* option : {"--codepage", "--from", "--keep-lines", "--output"})
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
+    // Every kind of book the readers take is named.
+    for (const char* kind : {"plain text", "FictionBook 2", "EPUB", "HTML"})
+        EXPECT_NE(help.standardOutput.find(kind), std::string::npos) << kind;
     const ProgramResult version = runBookText(directory, {"-V"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput.rfind("veltrana-text ", 0), 0u);

@@ -110,6 +110,26 @@ TEST(PlainText, ParagraphsFromLines) {
         {"blanks and tabs inside become one blank, leading ones go",
          "   Words \t  with\t\tgaps   \n\n   next  line\n", false, "Words with gaps|next line"},
         {"byte order mark", "\xEF\xBB\xBFOne line\n", false, "One line"},
+        {"a manual page: words broken at the wrap with groff's hyphen or a soft hyphen",
+         "DESCRIPTION\n"
+         "       This manpage is a short description of the program. For a discus\u2010\n"
+         "       sion, including examples and usage recommendations, read the manual\n"
+         "       which comes with it\u2010\u2010or the book, whose first four chap\u00AD\n"
+         "       ters cover the same ground as this page and the command\u2010\n"
+         "       line options in depth.\n\n"
+         "       Some options need an argument, given after the option itself in the\n"
+         "       way the short options take it; others take none at all and are\n"
+         "       given alone, or grouped together after one single dash, a \u2010\n"
+         "       with no blank between the letters, or with a blank and \u2010\n"
+         "       Another dash.\n",
+         false,
+         "DESCRIPTION|This manpage is a short description of the program. For a discus\u2010sion, "
+         "including examples and usage recommendations, read the manual which comes with "
+         "it\u2010\u2010or the book, whose first four chap\u00ADters cover the same ground as "
+         "this page and the command\u2010line options in depth.|Some options need an argument, "
+         "given after the option itself in the way the short options take it; others take none "
+         "at all and are given alone, or grouped together after one single dash, a \u2010 with "
+         "no blank between the letters, or with a blank and \u2010 Another dash."},
         {"a wrapped list, items with hanging lines, with and without empty lines between",
          "Before you start, check the three things on the list below, each of\n"
          "them in its turn, and write down what you find in the log book.\n\n"
@@ -124,6 +144,22 @@ TEST(PlainText, ParagraphsFromLines) {
          "wick trimmed short, or the flame will smoke the glass before the night is half over.|"
          "b) The door at the top of the stairs must open without a sound.|c) Nobody may follow "
          "you up the ninety steps of the tower, not even the dog."},
+        {"a manual page formatted for a printing terminal: bold and underline struck over",
+         "N\bNA\bAM\bME\bE\n       t\bta\bar\br [_\bo_\bp_\bt_\bi_\bo_\bn] \u0416\b\u0416\u0443"
+         "\b_\u0440\u2010\b\u2010 _\b_\b_ \bx\n\n\bleft\n",
+         false, "NAME|tar [option] \u0416\u0443\u0440\u2010 _x|\bleft"},
+        {"a text browser's list: bullets followed by a no-break space, items parted by empty "
+         "lines",
+         "Such names are made up on the spur of the moment, and the best of them spread\n"
+         "from one group of hackers to the next within a few weeks, for example:\n\n"
+         "     \u2022\u00A0 Houston (or San Francisco) Chronicle -> the Crocknicle (or the\n"
+         "       Comical)\n\n"
+         "     \u2022\u00A0 New York Times -> New York Slime\n",
+         false,
+         "Such names are made up on the spur of the moment, and the best of them spread from one "
+         "group of hackers to the next within a few weeks, for example:|\u2022\u00A0 Houston (or "
+         "San Francisco) Chronicle -> the Crocknicle (or the Comical)|\u2022\u00A0 New York "
+         "Times -> New York Slime"},
         {"lines of dialogue, each opened by a dash, between wrapped paragraphs",
          "\u2014 \u042D\u0442\u043E \u0432\u044B? \u2014 "
          "\u0441\u043F\u0440\u043E\u0441\u0438\u043B\u0430 "
@@ -342,6 +378,26 @@ TEST(Epub, ChaptersInSpineOrderNotArchiveOrder) {
     EXPECT_EQ(kind, BookKind::epub);
 }
 
+TEST(Epub, ADocumentListedOncePerSectionIsReadOnce) {
+    // The spine names one chapter three times, through items whose references point at its
+    // sections, and a second chapter between them.
+    const std::string package = R"(<?xml version="1.0"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="2.0">
+  <manifest><item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>
+    <item id="a#s1" href="a.xhtml#s1" media-type="application/xhtml+xml"/>
+    <item id="b" href="b.xhtml" media-type="application/xhtml+xml"/>
+    <item id="a#s2" href="a.xhtml#s2" media-type="application/xhtml+xml"/></manifest>
+  <spine><itemref idref="a"/><itemref idref="a#s1"/><itemref idref="b"/><itemref idref="a#s2"/>
+  </spine>
+</package>
+)";
+    std::vector<ZipMember> members = epubWithChapter("<p id=\"s1\">One</p><p id=\"s2\">Two</p>");
+    members[2].contents = package;
+    members[3].name = "a.xhtml";
+    members.push_back({"b.xhtml", epubWithChapter("<p>Three</p>")[3].contents});
+    EXPECT_EQ(read(zipArchive(members)), "One|Two||Three");
+}
+
 TEST(Epub, SpacerParagraphsAreEmptyLines) {
     EXPECT_EQ(read(zipArchive(epubWithChapter("<p>One</p><p>&nbsp;</p><p>&#x2009; &nbsp;</p>"
                                               "<p>Two</p>"))),
@@ -375,6 +431,11 @@ TEST(Books, BrokenOrIncompleteBooksAreRefused) {
         {"EPUB without a container", zipArchive(noContainer), "without META-INF/container.xml"},
         {"a zip of no book", zipped, "neither an EPUB nor an FB2"},
         {"a cut zip", zipped.substr(0, zipped.size() / 2), "broken zip archive"},
+        {"a PDF", "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", "a PDF document, which is none"},
+        {"an RTF document", "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}} Text.\\par}",
+         "an RTF document, which is none of the books read here (EPUB, FB2, HTML or text)"},
+        {"a Kindle book", std::string(60, '\0') + "BOOKMOBI" + std::string(20, '\0'),
+         "a Mobipocket or Kindle book"},
         {"FB2 of empty sections",
          "<?xml version=\"1.0\"?><FictionBook><body><section/></body>"
          "</FictionBook>",
@@ -542,6 +603,7 @@ TEST(CodePageOutput, CharactersTheCodePageLacks) {
          5, 0},
         // Soft hyphens, zero-width characters and combining marks go.
         {"WINDOWS-1251", "re\u00ADad\u200By e\u0301", "ready e", 0, 3},
+        {"WINDOWS-1252", "v\u20D7 a\u1DC4 o\uFE20o\uFE21 x\u1AB0", "v a oo x", 0, 5},
         // Pre-1918 spelling in today's letters; i stays where the code page has it.
         {"WINDOWS-1251",
          "\u0412\u0463\u0440\u0430 \u0473\u0435\u0430\u0442\u0440\u044A "
@@ -556,7 +618,13 @@ TEST(CodePageOutput, CharactersTheCodePageLacks) {
         // Math, arrows, superscripts and subscripts in ASCII.
         {"WINDOWS-1251", "\u2248\u221A\u2192\u2190\u2191\u2193\u2264\u2265\u2260\u00D7",
          "~sqrt-><-^v<=>=!=x", 10, 0},
+        // A note's arrow back to its reference, where it is text and no link (a text-style
+        // variation selector after it goes).
+        {"WINDOWS-1251", "\u0414\u0430.\u21A9\uFE0E \u21AA", "\xC4\xE0.<- ->", 2, 1},
         {"CP866", "x\u00B2+y\u00B3 H\u2082O 10\u207B\u2079", "x2+y3 H2O 10-9", 5, 0},
+        // Box drawing of every weight, double lines and rounded corners too.
+        {"WINDOWS-1251", "\u2554\u2550\u2557\u2551\u250F\u2501\u2503\u256D\u2574\u2572\u2571",
+         "+=+|+-|+-\\/", 11, 0},
         // A second form where the first is missing: the rouble sign.
         {"KOI8-R", "5\u20BD", "5\xD2\xD5\xC2.", 1, 0},
         {"WINDOWS-1252", "5\u20BD", "5RUB", 1, 0},

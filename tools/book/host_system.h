@@ -39,6 +39,13 @@ std::string joinPath(const std::string& folder, const std::string& name);
 // waits for it. `exitCode` is its exit status; a program ended by a signal gives 128 plus it.
 std::string runProgramIn(const std::string& program, const std::string& folder, int& exitCode);
 
+// On a terminal, the converter's last line names its page folder as seen from the book's folder
+// ("23 pages in 100_PANA"). Where standard output is the terminal standard error is, this takes
+// that line back (the cursor up a line and the line erased), so that veltrana-book's own line,
+// which names the folder as seen from where it was started, stands in its place. Called only
+// after a conversion that succeeded; elsewhere it writes nothing.
+void takeBackConverterLine();
+
 // The fonts tried in this order when none is given: the first is the default, the others are
 // fallbacks used with a warning.
 std::vector<std::string> defaultFontPaths();

@@ -142,6 +142,17 @@ std::string runProgramIn(const std::string& program, const std::string& folder, 
     return {};
 }
 
+void takeBackConverterLine() {
+    struct stat output, error;
+    if (isatty(STDOUT_FILENO) != 1 || isatty(STDERR_FILENO) != 1 ||
+        fstat(STDOUT_FILENO, &output) != 0 || fstat(STDERR_FILENO, &error) != 0 ||
+        output.st_rdev != error.st_rdev)
+        return;
+    static const char lineUpErased[] = "\033[A\r\033[K";
+    std::fflush(stdout);
+    (void)!write(STDERR_FILENO, lineUpErased, sizeof lineUpErased - 1);
+}
+
 std::vector<std::string> defaultFontPaths() {
     return {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
             "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",

@@ -155,6 +155,10 @@ std::string runProgramIn(const std::string& program, const std::string& folder, 
     return {};
 }
 
+void takeBackConverterLine() {
+    // The Windows converter is no console program: it leaves no line on a console to take back.
+}
+
 std::vector<std::string> defaultFontPaths() {
     // The serif beside the program first (the package's ready font), then the system's own.
     std::string folder;

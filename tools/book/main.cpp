@@ -120,6 +120,7 @@ int convert(BookOptions& options) {
     }
     const std::string pages = host::joinPath(folder, pageFolderName);
     const size_t count = countPages(pages);
+    host::takeBackConverterLine();
     writeConsoleText(stdout, std::to_string(count) + (count == 1 ? " page in " : " pages in ") +
                                  pages + "\n");
     return 0;

@@ -6,6 +6,8 @@
 #include "book_text/xml_handling.h"
 #include "book_text/zip_access.h"
 
+#include <string_view>
+
 namespace {
 
 // The start of an archive member tells whether it is a FictionBook, or the whole member does
@@ -60,6 +62,22 @@ BookText readArchive(const std::string& bytes, BookKind& kind) {
     throw BookProblem("a zip archive, but neither an EPUB nor an FB2 book in one");
 }
 
+// Other kinds of documents that people take for books, by their first bytes: what they are,
+// or "" for none of them.
+std::string otherKindOfDocument(const std::string& bytes) {
+    const auto at = [&](size_t offset, std::string_view signature) {
+        return bytes.size() >= offset + signature.size() &&
+               bytes.compare(offset, signature.size(), signature) == 0;
+    };
+    if (at(0, "%PDF-")) return "a PDF document";
+    if (at(0, "{\\rtf")) return "an RTF document";
+    if (at(60, "BOOKMOBI")) return "a Mobipocket or Kindle book (MOBI, AZW3)";
+    if (at(60, "TEXtREAd")) return "a PalmDOC book";
+    if (at(0, "AT&TFORM")) return "a DjVu document";
+    if (at(0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return "an old Office document (DOC)";
+    return "";
+}
+
 bool hasText(const BookText& book) {
     for (const Paragraph& paragraph : book.paragraphs)
         if (!paragraph.text.empty()) return true;
@@ -87,6 +105,10 @@ const char* kindName(BookKind kind) {
 BookText readBook(const std::string& bytes, const PlainTextOptions& plain, BookKind& kind,
                   const std::string& fileName) {
     BookText book;
+    const std::string other = otherKindOfDocument(bytes);
+    if (!other.empty())
+        throw BookProblem(other + ", which is none of the books read here (EPUB, FB2, HTML or "
+                                  "text): convert it to one of them first");
     DocumentStart start;
     if (!looksLikeZip(bytes)) {
         try {

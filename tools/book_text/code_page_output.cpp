@@ -10,11 +10,19 @@
 
 namespace {
 
+// The blocks of combining marks: the common ones, their extensions and supplement, those for
+// symbols and the half marks.
+bool isCombiningMark(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+           (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+           (c >= 0xFE20 && c <= 0xFE2F);
+}
+
 // Removed rather than replaced: soft hyphens, zero-width characters, combining marks, variation
 // selectors and control codes.
 bool isInvisible(char32_t c) {
     return c == 0x00AD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) ||
-           c == 0xFEFF || (c >= 0x0300 && c <= 0x036F) || isControlCharacter(c) || c == 0x034F ||
+           c == 0xFEFF || isCombiningMark(c) || isControlCharacter(c) || c == 0x034F ||
            (c >= 0xFE00 && c <= 0xFE0F);
 }
 

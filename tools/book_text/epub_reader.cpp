@@ -151,6 +151,7 @@ BookText readEpub(ZipArchive& archive) {
     XhtmlGatherer gatherer(out);
     std::vector<std::string> htmlPages, asides;
     std::set<std::string> referenced; // documents that references point into
+    std::set<std::string> read;       // documents of the reading order read so far
     for (const xmlNode* ref = spine->children; ref != nullptr; ref = ref->next) {
         if (!isElement(ref, "itemref")) continue;
         const bool linear = attribute(ref, "linear") != "no";
@@ -167,6 +168,9 @@ BookText readEpub(ZipArchive& archive) {
             asides.push_back(path);
             continue;
         }
+        // Some books list one document many times, once for each of its sections
+        // ("a.xhtml#s2", each its own manifest item): it is read once, where it first comes.
+        if (!read.insert(path).second) continue;
         bool asHtml = false;
         const XmlDocument chapter = readChapter(archive, path, book, budget, asHtml);
         if (asHtml) htmlPages.push_back(path);

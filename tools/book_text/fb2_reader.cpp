@@ -28,6 +28,21 @@ std::string collapsed(const std::string& text) {
     return out;
 }
 
+// The code a paragraph holds and nothing else, as each line of a listing is written in FB2
+// (<p><code>    echo "$i"</code></p>), or null.
+const xmlNode* soleCode(const xmlNode* paragraph) {
+    const xmlNode* code = nullptr;
+    for (const xmlNode* child = paragraph->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            if (code != nullptr || !isElement(child, "code")) return nullptr;
+            code = child;
+        } else if (!collapsed(nodeText(child)).empty()) {
+            return nullptr;
+        }
+    }
+    return code;
+}
+
 // The longest label of a note (its number, a word or two).
 constexpr size_t longestLabel = 16;
 
@@ -146,6 +161,12 @@ class Fb2Gatherer {
             out_.beginHeading();
             inlineChildren(node);
             out_.endHeading();
+        } else if (const xmlNode* code = isElement(node, "p") ? soleCode(node) : nullptr) {
+            // A line of a listing keeps its blanks, leading ones included.
+            const std::string line = nodeText(code);
+            out_.end();
+            if (!line.empty()) out_.preformatted(line);
+            out_.end();
         } else if (isElementOf(node, {"p", "v", "text-author"})) {
             out_.end();
             inlineChildren(node);

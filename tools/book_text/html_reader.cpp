@@ -52,6 +52,22 @@ bool isBlankText(const std::string& text) {
     return true;
 }
 
+// Blanks collapsed and trimmed.
+std::string blanksCollapsed(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (isSpaceByte(c)) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 // The text of an element in a few bytes (a mark, a heading), without recursion, or "" when it
 // holds more than `limit`.
 std::string shortText(const xmlNode* node, size_t limit) {
@@ -69,19 +85,7 @@ std::string shortText(const xmlNode* node, size_t limit) {
         if (at == node) break;
         at = at->next;
     }
-    // Blanks collapsed and trimmed.
-    std::string out;
-    bool blank = false;
-    for (const char c : text) {
-        if (isSpaceByte(c)) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out += ' ';
-        blank = false;
-        out += c;
-    }
-    return out;
+    return blanksCollapsed(text);
 }
 
 // A link back from a note to its reference: by its role or type, or a link that shows only
@@ -101,6 +105,14 @@ bool isBackLink(const xmlNode* node) {
             return false;
     }
     return arrow;
+}
+
+// A heading's permalink, which documentation generators put after each heading: a link into
+// its own page that shows only a pilcrow ("<a class="headerlink" href="#intro">¶</a>").
+bool isPermalink(const xmlNode* node) {
+    if (!isElement(node, "a")) return false;
+    if (hasWord(attribute(node, "class"), "headerlink")) return true;
+    return attribute(node, "href").rfind('#', 0) == 0 && shortText(node, 8) == "\u00B6";
 }
 
 // A reference of the older kind: a link into the book whose text is a short mark (digits, a
@@ -177,6 +189,21 @@ bool holdsText(const xmlNode* node) {
     return false;
 }
 
+// The image stands in a figure whose caption says what its alternative text says (as in
+// <figure><img alt="A bridge"/><figcaption>A bridge</figcaption></figure>), so that the
+// caption alone gives it.
+bool captionRepeats(const xmlNode* image, const std::string& alt) {
+    const xmlNode* figure = image->parent;
+    for (int up = 0; up < 3 && figure != nullptr && !isElement(figure, "figure"); ++up)
+        figure = figure->parent;
+    if (figure == nullptr || !isElement(figure, "figure")) return false;
+    const std::string said = blanksCollapsed(alt);
+    for (const xmlNode* child = figure->children; child != nullptr; child = child->next)
+        if (isElement(child, "figcaption") && shortText(child, said.size() + 64) == said)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void XhtmlGatherer::gatherChildren(const xmlNode* node) {
@@ -214,7 +241,11 @@ void XhtmlGatherer::gather(const xmlNode* node) {
 }
 
 void XhtmlGatherer::block(const xmlNode* node) {
-    if (isElementOf(node, {"head", "script", "style", "svg", "math", "template"})) return;
+    if (isElementOf(node, {"head", "script", "style", "svg", "template"})) return;
+    if (isElement(node, "math")) {
+        formula(node);
+        return;
+    }
     if (isNote(node)) {
         notes_.push_back(node);
         return;
@@ -223,7 +254,7 @@ void XhtmlGatherer::block(const xmlNode* node) {
         noteList(node);
         return;
     }
-    if (isBackLink(node)) return;
+    if (isBackLink(node) || isPermalink(node)) return;
     if (!noteLabel_.empty() && isElement(node, "a") &&
         markLabel(shortText(node, 16)) == noteLabel_) {
         noteLabel_.clear(); // the note's own number, a link back: its mark stands for it
@@ -234,6 +265,18 @@ void XhtmlGatherer::block(const xmlNode* node) {
         return;
     }
     const bool flowing = inline_ > 0;
+    // A note whose number is a heading of its own, its text after it (as calibre turns the
+    // notes of an FB2 book into pages): the mark takes the heading's place and begins the
+    // note's first paragraph.
+    if (!flowing && pre_ == 0 && !marks_.empty() && isHeading(node)) {
+        const auto found = marks_.find(attribute(node, "id"));
+        if (found != marks_.end() && bracketed(markLabel(shortText(node, 16))) == found->second) {
+            out_.end();
+            out_.startWith(found->second);
+            marks_.erase(found);
+            return;
+        }
+    }
     // A note of the older kind, where the book has it: it begins with the mark that refers to
     // it, in place of its own number.
     bool marked = false;
@@ -321,7 +364,7 @@ void XhtmlGatherer::row(const xmlNode* row) {
 
 void XhtmlGatherer::image(const xmlNode* node) {
     const std::string alt = textAttribute(node, "alt");
-    if (isBlankText(alt)) return;
+    if (isBlankText(alt) || captionRepeats(node, alt)) return;
     // Whether the parent holds text is asked once for all the images in it.
     if (node->parent != textParent_) {
         textParent_ = node->parent;
@@ -336,6 +379,41 @@ void XhtmlGatherer::image(const xmlNode* node) {
     out_.end();
     out_.text(alt);
     out_.end();
+}
+
+void XhtmlGatherer::formula(const xmlNode* math) {
+    // What the formula says: its alternative text, or the TeX it was made from (which pandoc
+    // keeps in an annotation), or else the text of its symbols one after another.
+    std::string said = textAttribute(math, "alttext");
+    const xmlNode* at = math->children;
+    while (isBlankText(said) && at != nullptr) {
+        if (isElement(at, "annotation")) {
+            const std::string encoding = attribute(at, "encoding");
+            if (encoding == "application/x-tex" || encoding == "TeX") said = nodeText(at);
+        }
+        // The semantics element holds the annotations beside the formula.
+        at = isElement(at, "semantics") ? at->children : at->next;
+    }
+    const bool block = attribute(math, "display") == "block" && inline_ == 0 && pre_ == 0;
+    if (block) out_.end();
+    if (!isBlankText(said)) {
+        out_.text(said);
+    } else {
+        for (at = math->children; at != nullptr;) {
+            const bool annotation = isElementOf(at, {"annotation", "annotation-xml"});
+            if (at->type == XML_ELEMENT_NODE && !annotation && at->children != nullptr) {
+                at = at->children;
+                continue;
+            }
+            if (at->type == XML_TEXT_NODE || at->type == XML_ENTITY_REF_NODE)
+                out_.text(nodeText(at));
+            while (at != math && at->next == nullptr)
+                at = at->parent;
+            if (at == math) break;
+            at = at->next;
+        }
+    }
+    if (block) out_.end();
 }
 
 void XhtmlGatherer::reference(const xmlNode* node) {

@@ -43,6 +43,7 @@ class XhtmlGatherer {
     void blockByKind(const xmlNode* node, bool flowing);
     void row(const xmlNode* row);
     void image(const xmlNode* node);
+    void formula(const xmlNode* math);
     void reference(const xmlNode* node);
     void noteList(const xmlNode* list);
     void findTargets(const xmlNode* node);

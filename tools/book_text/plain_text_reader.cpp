@@ -107,10 +107,12 @@ struct Line {
 };
 
 // A list item's mark: "-", "*", "+", "•", "–" or "—", or a number, a letter or a small Roman
-// numeral followed by "." or ")", or one of those in parentheses; then a blank.
+// numeral followed by "." or ")", or one of those in parentheses; then a blank (or a no-break
+// space, which text browsers put after their bullets).
 bool startsWithListMark(std::string_view text) {
     const auto blankAt = [&](size_t at) {
-        return at < text.size() && (text[at] == ' ' || text[at] == '\t');
+        return at < text.size() &&
+               (text[at] == ' ' || text[at] == '\t' || text.substr(at, 2) == "\u00A0");
     };
     if (text.empty()) return false;
     if (text[0] == '-' || text[0] == '*' || text[0] == '+') return blankAt(1);
@@ -301,6 +303,38 @@ void checkUtf8(std::string_view bytes) {
                           "); name its encoding with --from");
 }
 
+// Text formatted for a printing terminal (nroff, groff's -T utf8 without colours) shows bold
+// and underlined letters by striking over them: "S\bS", "_\bx". Each such pair is the one
+// character it shows, as a pager shows it; a backspace with nothing before it on its line is
+// left for the encoder to remove.
+std::string withoutOverstrikes(std::string_view text) {
+    const auto characterEnd = [&](size_t at) {
+        ++at;
+        while (at < text.size() && (uint8_t(text[at]) & 0xC0) == 0x80)
+            ++at;
+        return at;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const bool struck = text[at] == '\b' && !out.empty() && out.back() != '\n' &&
+                            out.back() != '\r' && at + 1 < text.size() && text[at + 1] != '\n' &&
+                            text[at + 1] != '\r' && text[at + 1] != '\b';
+        if (!struck) {
+            out += text[at++];
+            continue;
+        }
+        size_t start = out.size() - 1;
+        while (start > 0 && (uint8_t(out[start]) & 0xC0) == 0x80)
+            --start;
+        const size_t end = characterEnd(at + 1);
+        const std::string_view over = text.substr(at + 1, end - at - 1);
+        if (over != "_") out.replace(start, std::string::npos, over);
+        at = end;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string plainTextAsUtf8(const std::string& bytes, const std::string& encoding) {
@@ -320,6 +354,24 @@ std::string plainTextAsUtf8(const std::string& bytes, const std::string& encodin
 }
 
 namespace {
+
+// A line broken inside a word at the wrap: it ends in a letter and the hyphen that groff
+// writes at such a break (and for every hyphen of its text, U+2010) or a soft hyphen, and the
+// next line goes on with a small letter, as "discus\u2010" and "sion" do. The two halves are
+// joined without a blank.
+bool brokenInsideWord(std::string_view before, std::string_view next) {
+    std::string_view hyphen;
+    for (const std::string_view mark : {std::string_view("\u2010"), std::string_view("\u00AD")})
+        if (before.size() > mark.size() && before.substr(before.size() - mark.size()) == mark)
+            hyphen = mark;
+    if (hyphen.empty()) return false;
+    const auto letterBefore = uint8_t(before[before.size() - hyphen.size() - 1]);
+    if (!std::isalpha(letterBefore) && letterBefore < 0x80) return false;
+    size_t at = 0;
+    const char32_t c = next.empty() ? 0 : nextCharacter(next, at);
+    return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) ||
+           (c >= 0x0430 && c <= 0x045F);
+}
 
 void gatherParagraphs(std::string_view text, bool keepLines, ParagraphBuilder& builder) {
     LineCursor cursor(text);
@@ -349,8 +401,12 @@ void gatherParagraphs(std::string_view text, bool keepLines, ParagraphBuilder& b
             joins = !startsParagraph(line, shape.leastIndent);
         }
         if (!joins) builder.end();
-        builder.blank();
-        builder.text(line.text.data(), line.text.size());
+        std::string_view words = line.text;
+        if (joins && brokenInsideWord(before.text, words.substr(line.indent)))
+            words.remove_prefix(line.indent);
+        else
+            builder.blank();
+        builder.text(words.data(), words.size());
     }
     builder.end();
 }
@@ -370,6 +426,10 @@ BookText readPlainText(const std::string& bytes, const PlainTextOptions& options
     text.remove_prefix(byteOrderMarkLength(text));
     if (text.find('\0') != std::string_view::npos)
         throw BookProblem("not a text: it holds NUL characters");
+    if (text.find('\b') != std::string_view::npos) {
+        converted = withoutOverstrikes(text);
+        text = converted;
+    }
     BookText book;
     ParagraphBuilder builder(book);
     gatherParagraphs(text, options.keepLines, builder);
