@@ -12,22 +12,6 @@ bool isNotesBody(const xmlNode* body) {
     return name == "notes" || name == "comments";
 }
 
-// The blanks of a text collapsed and trimmed.
-std::string collapsed(const std::string& text) {
-    std::string out;
-    bool blank = false;
-    for (const char c : text) {
-        if (isSpaceByte(c)) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out += ' ';
-        blank = false;
-        out += c;
-    }
-    return out;
-}
-
 // The code a paragraph holds and nothing else, as each line of a listing is written in FB2
 // (<p><code>    echo "$i"</code></p>), or null.
 const xmlNode* soleCode(const xmlNode* paragraph) {
@@ -36,7 +20,7 @@ const xmlNode* soleCode(const xmlNode* paragraph) {
         if (child->type == XML_ELEMENT_NODE) {
             if (code != nullptr || !isElement(child, "code")) return nullptr;
             code = child;
-        } else if (!collapsed(nodeText(child)).empty()) {
+        } else if (!blanksCollapsed(nodeText(child)).empty()) {
             return nullptr;
         }
     }
@@ -60,7 +44,7 @@ class Fb2Gatherer {
     void notes(const xmlNode* body) {
         const xmlNode* title = childElement(body, "title");
         const std::string heading =
-            title != nullptr ? collapsed(nodeText(title).substr(0, 200)) : "";
+            title != nullptr ? blanksCollapsed(nodeText(title).substr(0, 200)) : "";
         out_.beginHeading();
         out_.text(heading.empty() ? "Notes" : heading);
         out_.endHeading();
@@ -94,7 +78,7 @@ class Fb2Gatherer {
         std::string mark = found != marks_.end() ? found->second : "";
         const xmlNode* title = childElement(section, "title");
         const std::string label =
-            title != nullptr ? collapsed(nodeText(title).substr(0, 4 * longestLabel)) : "";
+            title != nullptr ? blanksCollapsed(nodeText(title).substr(0, 4 * longestLabel)) : "";
         const bool titleIsLabel = title != nullptr && label.size() <= longestLabel;
         if (mark.empty() && titleIsLabel && !label.empty()) mark = bracketed(markLabel(label));
         out_.end();
@@ -143,7 +127,7 @@ class Fb2Gatherer {
     }
 
     void reference(const xmlNode* node) {
-        std::string label = markLabel(collapsed(nodeText(node).substr(0, 4 * longestLabel)));
+        std::string label = markLabel(blanksCollapsed(nodeText(node).substr(0, 4 * longestLabel)));
         if (label.empty() || label.size() > longestLabel) label = std::to_string(++numbered_);
         const std::string mark = bracketed(label);
         std::string link = attribute(node, "href"); // l:href

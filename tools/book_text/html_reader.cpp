@@ -52,22 +52,6 @@ bool isBlankText(const std::string& text) {
     return true;
 }
 
-// Blanks collapsed and trimmed.
-std::string blanksCollapsed(const std::string& text) {
-    std::string out;
-    bool blank = false;
-    for (const char c : text) {
-        if (isSpaceByte(c)) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out += ' ';
-        blank = false;
-        out += c;
-    }
-    return out;
-}
-
 // The text of an element in a few bytes (a mark, a heading), without recursion, or "" when it
 // holds more than `limit`.
 std::string shortText(const xmlNode* node, size_t limit) {

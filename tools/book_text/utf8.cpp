@@ -67,3 +67,18 @@ void appendUtf8(std::string& out, char32_t c) {
         out += char(0x80 | (c & 0x3F));
     }
 }
+
+std::string blanksCollapsed(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (isSpaceByte(c)) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}

@@ -14,6 +14,10 @@ inline bool isSpaceByte(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// The text with each run of blanks (spaces, tabs, line ends) made one blank, and none at
+// either end.
+std::string blanksCollapsed(const std::string& text);
+
 // The offset of the first byte that does not belong to well-formed UTF-8 (overlong forms and
 // surrogates included), or npos.
 size_t firstInvalidUtf8(std::string_view text);
