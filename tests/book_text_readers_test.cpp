@@ -6,27 +6,13 @@
 
 #include "book_fixtures.h"
 #include "book_text/book_kind.h"
+#include "book_text_shown.h"
 
 #include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-// Paragraphs joined by "|", headings marked with "#", preformatted lines with ">", empty lines
-// as nothing between two "|".
-std::string shown(const BookText& book) {
-    std::string text;
-    bool first = true;
-    for (const Paragraph& paragraph : book.paragraphs) {
-        if (!first) text += "|";
-        first = false;
-        if (paragraph.heading) text += "#";
-        if (paragraph.preformatted) text += ">";
-        text += paragraph.text;
-    }
-    return text;
-}
 
 struct Read {
     std::string text;    // shown(), or "refused: " and the problem

@@ -10,24 +10,12 @@
 #include "book_text/epub_reader.h"
 #include "book_text/replacement_table.h"
 #include "book_text/utf8.h"
+#include "book_text_shown.h"
 
 #include "common/code_page.h"
 #include <libxml/encoding.h>
 
 namespace {
-
-// Paragraphs joined by "|", headings marked with "#", empty lines as nothing between two "|".
-std::string shown(const BookText& book) {
-    std::string text;
-    bool first = true;
-    for (const Paragraph& paragraph : book.paragraphs) {
-        if (!first) text += "|";
-        first = false;
-        if (paragraph.heading) text += "#";
-        text += paragraph.text;
-    }
-    return text;
-}
 
 std::string read(const std::string& bytes, BookKind* kindOut = nullptr, bool keepLines = false,
                  const std::string& encoding = "") {
