@@ -1,5 +1,7 @@
 #include "book/command_line.h"
 
+#include "common/command_options.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <getopt.h>
@@ -46,13 +48,6 @@ const option bookOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
-
-// The option as it was given, for a message: "--size" or "-s".
-std::string givenOption(char** argv) {
-    const std::string given = argv[optind - 1];
-    if (given.rfind("--", 0) == 0) return given.substr(0, given.find('='));
-    return std::string("-") + char(optopt);
-}
 
 bool readNumber(const std::string& text, int least, int most, int& value) {
     if (text.empty() || text[0] < '0' || text[0] > '9') return false;
@@ -141,18 +136,13 @@ BookAction readBookCommandLine(int argc, char** argv, BookOptions& options, std:
             return BookAction::showHelp;
         case 'V':
             return BookAction::showVersion;
-        case ':':
-            problem = "option '" + givenOption(argv) + "' needs a value";
-            return BookAction::fail;
-        default:
-            problem = "unknown option '" + givenOption(argv) + "' (see --help)";
+        default: // ':' or '?'
+            problem = optionProblem(option, argv);
             return BookAction::fail;
         }
     }
-    if (argc - optind != 1) {
-        problem = optind == argc ? "no book given (see --help)" : "give one book, not several";
-        return BookAction::fail;
-    }
+    problem = oneBookProblem(argc);
+    if (!problem.empty()) return BookAction::fail;
     options.bookPath = argv[optind];
     if (options.bookPath.empty()) {
         problem = "the book's file name is empty";

@@ -1,5 +1,7 @@
 #include "book_text/command_line.h"
 
+#include "common/command_options.h"
+
 #include <getopt.h>
 
 const char* const textUsage =
@@ -36,13 +38,6 @@ const option textOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// The option as it was given, for a message: "--from" or "-f".
-std::string givenOption(char** argv) {
-    const std::string given = argv[optind - 1];
-    if (given.rfind("--", 0) == 0) return given.substr(0, given.find('='));
-    return std::string("-") + char(optopt);
-}
-
 } // namespace
 
 TextAction readTextCommandLine(int argc, char** argv, TextOptions& options, std::string& problem) {
@@ -67,18 +62,13 @@ TextAction readTextCommandLine(int argc, char** argv, TextOptions& options, std:
             return TextAction::showHelp;
         case 'V':
             return TextAction::showVersion;
-        case ':':
-            problem = "option '" + givenOption(argv) + "' needs a value";
-            return TextAction::fail;
-        default:
-            problem = "unknown option '" + givenOption(argv) + "' (see --help)";
+        default: // ':' or '?'
+            problem = optionProblem(option, argv);
             return TextAction::fail;
         }
     }
-    if (argc - optind != 1) {
-        problem = optind == argc ? "no book given (see --help)" : "give one book, not several";
-        return TextAction::fail;
-    }
+    problem = oneBookProblem(argc);
+    if (!problem.empty()) return TextAction::fail;
     options.bookPath = argv[optind];
     if (options.outputPath.empty()) {
         problem = "the output file name is empty";
