@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <hyphen.h>
+#include <map>
 
 namespace {
 
@@ -132,7 +133,7 @@ std::string codePageLanguage(const CodePageMap& map) {
 std::string hyphenationLanguage(const HyphenationChoice& choice, const std::string& bookLanguage,
                                 const CodePageMap& map) {
     if (!choice.language.empty()) return languageTag(choice.language);
-    if (!bookLanguage.empty()) return bookLanguage;
+    if (!bookLanguage.empty()) return languageTag(bookLanguage);
     return codePageLanguage(map);
 }
 
@@ -233,17 +234,13 @@ uint64_t HyphenationPatterns::breaks(const std::u32string& word) {
     const auto known = known_.find(word);
     if (known != known_.end()) return known->second;
     uint64_t points = 0;
-    // The last byte of each letter in the file's encoding.
-    size_t ends[64];
     word_.clear();
     bool encoded = word.size() < 64;
     for (size_t i = 0; i < word.size() && encoded; ++i) {
-        if (utf8_) {
+        if (utf8_)
             appendUtf8(word_, word[i]);
-        } else if ((encoded = word[i] < 0x10000 && byteOf_[word[i]] != 0)) {
+        else if ((encoded = word[i] < 0x10000 && byteOf_[word[i]] != 0))
             word_ += char(byteOf_[word[i]]);
-        }
-        ends[i] = word_.size() - 1;
     }
     if (encoded && word.size() >= 2) {
         hyphens_.assign(word_.size() + 5, 0);
@@ -252,11 +249,11 @@ uint64_t HyphenationPatterns::breaks(const std::u32string& word) {
         int* cut = nullptr;
         hnj_hyphen_hyphenate2(dict_, word_.c_str(), int(word_.size()), hyphens_.data(), nullptr,
                               &rep, &pos, &cut);
+        // The points are told by letter, also for a UTF-8 file (whose bytes libhyphen counts
+        // back to letters). A point that changes the letters around it (a non-standard
+        // break) cannot be written as a soft hyphen; nor is a word broken at an apostrophe.
         for (size_t i = 0; i + 1 < word.size(); ++i) {
-            // A point that changes the letters around it (a non-standard break) cannot be
-            // written as a soft hyphen; nor is a word broken at an apostrophe.
-            const size_t at = ends[i];
-            if ((hyphens_[at] & 1) != 0 && (rep == nullptr || rep[at] == nullptr) &&
+            if ((hyphens_[i] & 1) != 0 && (rep == nullptr || rep[i] == nullptr) &&
                 !isApostrophe(word[i]) && !isApostrophe(word[i + 1]))
                 points |= uint64_t(1) << i;
         }
@@ -296,13 +293,21 @@ TextHyphenation::TextHyphenation(const HyphenationChoice& choice, const std::str
                           missingPatternsAdvice(language_) + "), so no break points are written");
         return;
     }
-    patterns_ = std::make_unique<HyphenationPatterns>();
-    std::string problem;
-    if (!patterns_->load(patternFile_, problem)) {
-        notices.push_back("hyphenation: " + problem + ", so no break points are written");
-        patterns_.reset();
-        return;
+    // A file is read once a process (German's takes libhyphen a second), and its words'
+    // points are kept with it.
+    static std::map<std::string, std::shared_ptr<HyphenationPatterns>> loaded;
+    std::shared_ptr<HyphenationPatterns>& patterns = loaded[patternFile_];
+    if (!patterns) {
+        auto reading = std::make_shared<HyphenationPatterns>();
+        std::string problem;
+        if (!reading->load(patternFile_, problem)) {
+            loaded.erase(patternFile_);
+            notices.push_back("hyphenation: " + problem + ", so no break points are written");
+            return;
+        }
+        patterns = std::move(reading);
     }
+    patterns_ = patterns;
     softHyphen_ = true;
 }
 

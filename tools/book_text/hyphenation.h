@@ -100,7 +100,7 @@ class TextHyphenation {
 
     std::string language_;
     std::string patternFile_;
-    std::unique_ptr<HyphenationPatterns> patterns_;
+    std::shared_ptr<HyphenationPatterns> patterns_;
     bool softHyphen_ = false; // the code page has one and there are patterns
     bool tieBlanks_ = false;  // the language ties one-letter words and dashes
     const char32_t* oneLetterWords_ = nullptr;
