@@ -273,8 +273,9 @@ TEST(Hyphenation, TheLanguageAskedForThenTheBooksThenTheCodePages) {
         EXPECT_EQ(hyphenation.language(), c.expectedLanguage);
         if (c.file != nullptr) {
             EXPECT_TRUE(notices.empty());
-            EXPECT_EQ(hyphenation.summary().find(std::string("/usr/share/hyphen/") + c.file + ","),
-                      size_t(13 + c.expectedLanguage.size() + 6))
+            EXPECT_EQ(hyphenation.summary().rfind(
+                          "hyphenation: " + c.expectedLanguage + " from " + c.file + ", ", 0),
+                      0u)
                 << hyphenation.summary();
         }
     }
@@ -311,7 +312,7 @@ TEST_F(HyphenationRun, TheOptionAddsOnlySoftHyphensAndNoBreakSpaces) {
     const std::string after = readWholeFile("text.txt");
     // Three blanks tied in each sentence: after "в" and "и", and before the dash.
     EXPECT_EQ(hyphenated.standardError,
-              "veltrana-text: hyphenation: ru from /usr/share/hyphen/hyph_ru_RU.dic, " +
+              "veltrana-text: hyphenation: ru from hyph_ru_RU.dic, " +
                   std::to_string(std::count(after.begin(), after.end(), '\xAD')) +
                   " soft hyphens, 120 no-break spaces\n");
     EXPECT_NE(after, before);

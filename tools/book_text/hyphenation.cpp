@@ -403,7 +403,9 @@ void TextHyphenation::word(std::string_view token, std::string& out) {
 std::string TextHyphenation::summary() const {
     std::string line =
         "hyphenation: " + (language_.empty() ? std::string("no language") : language_);
-    if (!patternFile_.empty()) line += " from " + patternFile_;
+    // The file's name alone, the same from every build.
+    if (!patternFile_.empty())
+        line += " from " + patternFile_.substr(patternFile_.find_last_of("/\\") + 1);
     line += ", " + std::to_string(softHyphens_) +
             (softHyphens_ == 1 ? " soft hyphen, " : " soft hyphens, ") +
             std::to_string(noBreakSpaces_) +
