@@ -4,8 +4,10 @@
 #include "book_text/utf8.h"
 #include "common/file_names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <hyphen.h>
 #include <map>
 
@@ -196,6 +198,72 @@ std::string patternFileFor(const std::string& folder, const std::string& languag
     return "";
 }
 
+uint64_t KeptBytes::hashOf(std::string_view key) {
+    // Eight bytes at a time, mixed by multiplying.
+    uint64_t hash = 0x9E3779B97F4A7C15u ^ key.size();
+    size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, key.data() + at, 8);
+        hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDu;
+        hash ^= hash >> 32;
+    }
+    uint64_t rest = 0;
+    if (at < key.size()) std::memcpy(&rest, key.data() + at, key.size() - at);
+    hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53u;
+    hash ^= hash >> 29;
+    return hash | 1;
+}
+
+bool KeptBytes::find(std::string_view key, uint64_t hash, Found& found) const {
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    const uint32_t check = checkOf(hash);
+    for (size_t at = hash & mask; slots_[at].check != 0; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.check == check && slot.keyLength == key.size() &&
+            std::memcmp(bytes_.data() + slot.key, key.data(), key.size()) == 0) {
+            found = {std::string_view(bytes_).substr(slot.key + slot.keyLength, slot.valueLength),
+                     slot.number};
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeptBytes::keep(std::string_view key, uint64_t hash, std::string_view bytes, uint32_t number) {
+    constexpr size_t maxCount = size_t(1) << 20, maxBytes = size_t(32) << 20;
+    if (key.size() > 0xFFFF || bytes.size() > 0xFFFF || count_ >= maxCount ||
+        bytes_.size() + key.size() + bytes.size() > maxBytes)
+        return;
+    if (2 * (count_ + 1) > slots_.size()) {
+        // Twice the slots, each kept key in its place among them.
+        std::vector<Slot> slots(std::max<size_t>(4096, 2 * slots_.size()));
+        const size_t mask = slots.size() - 1;
+        for (const Slot& slot : slots_) {
+            if (slot.check == 0) continue;
+            size_t at = hashOf(std::string_view(bytes_).substr(slot.key, slot.keyLength)) & mask;
+            while (slots[at].check != 0)
+                at = (at + 1) & mask;
+            slots[at] = slot;
+        }
+        slots_.swap(slots);
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    while (slots_[at].check != 0)
+        at = (at + 1) & mask;
+    Slot& slot = slots_[at];
+    slot.check = checkOf(hash);
+    slot.number = number;
+    slot.key = uint32_t(bytes_.size());
+    slot.keyLength = uint16_t(key.size());
+    slot.valueLength = uint16_t(bytes.size());
+    bytes_.append(key);
+    bytes_.append(bytes);
+    ++count_;
+}
+
 bool HyphenationPatterns::load(const std::string& path, std::string& problem) {
     FILE* file = openFile(path, "rb");
     if (file == nullptr) {
@@ -231,41 +299,47 @@ HyphenationPatterns::~HyphenationPatterns() {
 }
 
 uint64_t HyphenationPatterns::breaks(const std::u32string& word) {
-    const auto known = known_.find(word);
-    if (known != known_.end()) return known->second;
-    uint64_t points = 0;
+    if (word.size() < 2 || word.size() >= 64) return 0;
     word_.clear();
-    bool encoded = word.size() < 64;
-    for (size_t i = 0; i < word.size() && encoded; ++i) {
-        if (utf8_)
-            appendUtf8(word_, word[i]);
-        else if ((encoded = word[i] < 0x10000 && byteOf_[word[i]] != 0))
-            word_ += char(byteOf_[word[i]]);
-    }
-    if (encoded && word.size() >= 2) {
-        hyphens_.assign(word_.size() + 5, 0);
-        char** rep = nullptr;
-        int* pos = nullptr;
-        int* cut = nullptr;
-        hnj_hyphen_hyphenate2(dict_, word_.c_str(), int(word_.size()), hyphens_.data(), nullptr,
-                              &rep, &pos, &cut);
-        // The points are told by letter, also for a UTF-8 file (whose bytes libhyphen counts
-        // back to letters). A point that changes the letters around it (a non-standard
-        // break) cannot be written as a soft hyphen; nor is a word broken at an apostrophe.
-        for (size_t i = 0; i + 1 < word.size(); ++i) {
-            if ((hyphens_[i] & 1) != 0 && (rep == nullptr || rep[i] == nullptr) &&
-                !isApostrophe(word[i]) && !isApostrophe(word[i + 1]))
-                points |= uint64_t(1) << i;
+    for (const char32_t c : word) {
+        if (utf8_) {
+            appendUtf8(word_, c);
+        } else {
+            if (c >= 0x10000 || byteOf_[c] == 0) return 0; // no letter of the file's
+            word_ += char(byteOf_[c]);
         }
-        if (rep != nullptr) {
-            for (size_t i = 0; i < word_.size(); ++i)
-                std::free(rep[i]);
-            std::free(rep);
-        }
-        std::free(pos);
-        std::free(cut);
     }
-    known_.emplace(word, points);
+    const uint64_t hash = KeptBytes::hashOf(word_);
+    KeptBytes::Found kept;
+    uint64_t points = 0;
+    if (known_.find(word_, hash, kept)) {
+        std::memcpy(&points, kept.bytes.data(), sizeof points);
+        return points;
+    }
+    hyphens_.assign(word_.size() + 5, 0);
+    char** rep = nullptr;
+    int* pos = nullptr;
+    int* cut = nullptr;
+    hnj_hyphen_hyphenate2(dict_, word_.c_str(), int(word_.size()), hyphens_.data(), nullptr, &rep,
+                          &pos, &cut);
+    // The points are told by letter, also for a UTF-8 file (whose bytes libhyphen counts
+    // back to letters). A point that changes the letters around it (a non-standard break)
+    // cannot be written as a soft hyphen; nor is a word broken at an apostrophe.
+    for (size_t i = 0; i + 1 < word.size(); ++i) {
+        if ((hyphens_[i] & 1) != 0 && (rep == nullptr || rep[i] == nullptr) &&
+            !isApostrophe(word[i]) && !isApostrophe(word[i + 1]))
+            points |= uint64_t(1) << i;
+    }
+    if (rep != nullptr) {
+        for (size_t i = 0; i < word_.size(); ++i)
+            std::free(rep[i]);
+        std::free(rep);
+    }
+    std::free(pos);
+    std::free(cut);
+    char bytes[sizeof points];
+    std::memcpy(bytes, &points, sizeof points);
+    known_.keep(word_, hash, std::string_view(bytes, sizeof bytes), 0);
     return points;
 }
 
@@ -315,31 +389,52 @@ TextHyphenation::~TextHyphenation() = default;
 
 void TextHyphenation::paragraph(std::string_view text, bool heading, std::string& out) {
     out.clear();
+    const bool breaking = softHyphen_ && !heading;
+    std::string_view previous;
     for (size_t start = 0; start <= text.size();) {
         size_t end = text.find(' ', start);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view token = text.substr(start, end - start);
-        if (softHyphen_ && !heading)
+        // The blank before this token, tied or not.
+        if (start > 0) {
+            if (tieBlanks_ && (isTiedWord(previous, oneLetterWords_) || isLoneDash(token))) {
+                out += "\u00A0";
+                ++noBreakSpaces_;
+            } else {
+                out += ' ';
+            }
+        }
+        if (breaking)
             word(token, out);
         else
             out.append(token);
-        if (end == text.size()) break;
+        previous = token;
         start = end + 1;
-        if (tieBlanks_) {
-            size_t next = text.find(' ', start);
-            if (next == std::string_view::npos) next = text.size();
-            if (isTiedWord(token, oneLetterWords_) ||
-                isLoneDash(text.substr(start, next - start))) {
-                out += "\u00A0";
-                ++noBreakSpaces_;
-                continue;
-            }
-        }
-        out += ' ';
     }
 }
 
 void TextHyphenation::word(std::string_view token, std::string& out) {
+    // Fewer than four characters leave no room for a point (two letters either side).
+    size_t characters = 0;
+    for (size_t i = 0; i < token.size() && characters < 4; ++i)
+        characters += (uint8_t(token[i]) & 0xC0) != 0x80;
+    if (characters < 4) {
+        out.append(token);
+        return;
+    }
+    const uint64_t hash = KeptBytes::hashOf(token);
+    KeptBytes::Found kept;
+    if (tokens_.find(token, hash, kept)) {
+        out.append(kept.bytes);
+        softHyphens_ += kept.number;
+        return;
+    }
+    const size_t start = out.size(), before = softHyphens_;
+    breakWord(token, out);
+    tokens_.keep(token, hash, std::string_view(out).substr(start), uint32_t(softHyphens_ - before));
+}
+
+void TextHyphenation::breakWord(std::string_view token, std::string& out) {
     // The characters and where each ends in the token; a token not to be broken is written
     // as it is.
     letters_.clear();

@@ -23,7 +23,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // What convertBook is asked to do about hyphenation.
@@ -56,6 +55,36 @@ std::string missingPatternsAdvice(const std::string& language);
 
 struct _HyphenDict;
 
+// What a run has worked out for strings of bytes (a book's words come again and again), each
+// with a number and bytes of its own: a table of open addressing, keys and values in one
+// buffer (a hash map of nodes spends most of a run on its cache misses), up to a bound that
+// keeps a book of nothing but distinct words within memory.
+class KeptBytes {
+  public:
+    struct Found {
+        std::string_view bytes;
+        uint32_t number;
+    };
+    static uint64_t hashOf(std::string_view key); // never 0
+    // False when the key is not kept.
+    bool find(std::string_view key, uint64_t hash, Found& found) const;
+    // Keeps the key unless the table is full.
+    void keep(std::string_view key, uint64_t hash, std::string_view bytes, uint32_t number);
+
+  private:
+    // Sixteen bytes, so that more of the table stays in the cache.
+    struct Slot {
+        uint32_t check = 0; // the hash's high half, never 0; 0: a free slot
+        uint32_t number = 0;
+        uint32_t key = 0; // where the key starts in bytes_, its value right after it
+        uint16_t keyLength = 0, valueLength = 0;
+    };
+    static uint32_t checkOf(uint64_t hash) { return uint32_t(hash >> 32) | 1; }
+    std::vector<Slot> slots_;
+    std::string bytes_;
+    size_t count_ = 0;
+};
+
 // The patterns of one file, read once; each word's break points are kept once found, since a
 // book uses its words many times.
 class HyphenationPatterns {
@@ -71,8 +100,8 @@ class HyphenationPatterns {
     _HyphenDict* dict_ = nullptr;
     bool utf8_ = false;
     std::vector<uint8_t>
-        byteOf_; // for a single-byte file: the byte of each character below 0x10000
-    std::unordered_map<std::u32string, uint64_t> known_;
+        byteOf_;      // for a single-byte file: the byte of each character below 0x10000
+    KeptBytes known_; // by the word in the file's encoding
     std::string word_;
     std::vector<char> hyphens_;
 };
@@ -97,6 +126,9 @@ class TextHyphenation {
 
   private:
     void word(std::string_view token, std::string& out);
+    void breakWord(std::string_view token, std::string& out);
+
+    KeptBytes tokens_; // text between blanks: as written, and its soft hyphens
 
     std::string language_;
     std::string patternFile_;
