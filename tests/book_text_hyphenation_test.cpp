@@ -235,7 +235,8 @@ TEST(Hyphenation, OneLetterWordsAndDashesHoldToTheirNeighbours) {
 }
 
 TEST(Hyphenation, CodePagesWithoutASoftHyphenGetNone) {
-    const std::string text = "Электрификация \u2014 в доме";
+    // The book's own soft hyphen goes as it does without --hyphenate.
+    const std::string text = "Электри\u00ADфикация \u2014 в доме";
     for (const char* name : {"KOI8-R", "CP866"}) {
         SCOPED_TRACE(name);
         const Hyphenated result = hyphenate(text, name, "ru");
@@ -282,9 +283,10 @@ TEST(Hyphenation, TheLanguageAskedForThenTheBooksThenTheCodePages) {
     // The choice shows in the breaks: British and American English differ.
     EXPECT_EQ(hyphenate({{"hyphenation"}}, cp1252, "", "en-gb").text, "hy=phen=a=tion");
     EXPECT_EQ(hyphenate({{"hyphenation"}}, cp1252, "en-us", "en-gb").text, "hy=phen=ation");
-    // A language without patterns: one line naming the package, and no soft hyphens.
-    const Hyphenated none = hyphenate({{"hyphenation"}}, cp1252, "eo");
-    EXPECT_EQ(none.text, "hyphenation");
+    // A language without patterns: one line naming the package, and no soft hyphens but the
+    // book's own.
+    const Hyphenated none = hyphenate({{"hyphenation hyphen\u00ADation"}}, cp1252, "eo");
+    EXPECT_EQ(none.text, "hyphenation hyphen=ation");
     ASSERT_EQ(none.notices.size(), 1u);
     EXPECT_EQ(none.notices[0], "hyphenation: no patterns for \"eo\" in /usr/share/hyphen (install "
                                "the Debian package hyphen-eo where there is one), so no break "

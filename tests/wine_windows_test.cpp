@@ -742,10 +742,10 @@ TEST_F(WineCompanions, TextMakerSaysWhichPatternsThePackageBrings) {
                   " (the Windows package brings those of ru, uk, en-us, en-gb and de only), so "
                   "no break points are written\n");
     EXPECT_NE(said.find("\\hyphen ("), std::string::npos) << said;
-    // No soft hyphen: the text is the one without --hyphenate.
-    const ProgramResult plainRun =
-        runProgram(directory, VELTRANA_TEXT_BINARY, {"-o", "linux.txt", "book.txt"});
-    ASSERT_EQ(plainRun.exitCode, 0) << plainRun.standardError;
+    // No break points, the book's own soft hyphen kept: what the Linux build writes.
+    const ProgramResult linuxRun = runProgram(directory, VELTRANA_TEXT_BINARY,
+                                              {"--hyphenate=fr", "-o", "linux.txt", "book.txt"});
+    ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.standardError;
     EXPECT_EQ(readWholeFile("windows.txt"), readWholeFile("linux.txt"));
 }
 

@@ -94,28 +94,6 @@ std::string primaryLanguage(const std::string& tag) {
     return tag.substr(0, tag.find('-'));
 }
 
-// A token that is one letter of the list, after opening brackets or quotes: "в", "(и", "«А".
-bool isTiedWord(std::string_view token, const char32_t* words) {
-    size_t at = 0;
-    char32_t c = 0;
-    while (at < token.size()) {
-        c = nextCharacter(token, at);
-        if (c != '(' && c != '[' && c != '"' && c != '\'' && c != 0xAB && c != 0x201E &&
-            c != 0x201C && c != 0x2018)
-            break;
-    }
-    if (at != token.size()) return false;
-    const char32_t lower = lowercase(c);
-    for (const char32_t* w = words; *w != 0; ++w)
-        if (*w == lower) return true;
-    return false;
-}
-
-// A dash standing alone between blanks: "—", "–", or "-" written for one.
-bool isLoneDash(std::string_view token) {
-    return token == "\u2014" || token == "\u2013" || token == "-";
-}
-
 } // namespace
 
 std::string codePageLanguage(const CodePageMap& map) {
@@ -232,7 +210,7 @@ bool KeptBytes::find(std::string_view key, uint64_t hash, Found& found) const {
 }
 
 void KeptBytes::keep(std::string_view key, uint64_t hash, std::string_view bytes, uint32_t number) {
-    constexpr size_t maxCount = size_t(1) << 20, maxBytes = size_t(32) << 20;
+    constexpr size_t maxCount = size_t(1) << 18, maxBytes = size_t(16) << 20;
     if (key.size() > 0xFFFF || bytes.size() > 0xFFFF || count_ >= maxCount ||
         bytes_.size() + key.size() + bytes.size() > maxBytes)
         return;
@@ -277,6 +255,9 @@ bool HyphenationPatterns::load(const std::string& path, std::string& problem) {
         return false;
     }
     utf8_ = dict_->utf8 != 0;
+    // As hnj_hyphen_hyphenate2 takes them: the file's, else 2 and 2.
+    shortestBroken_ =
+        size_t(dict_->lhmin > 0 ? dict_->lhmin : 2) + size_t(dict_->rhmin > 0 ? dict_->rhmin : 2);
     if (utf8_) return true;
     CodePageMap map;
     const std::string encoding(dict_->cset);
@@ -346,16 +327,22 @@ uint64_t HyphenationPatterns::breaks(const std::u32string& word) {
 TextHyphenation::TextHyphenation(const HyphenationChoice& choice, const std::string& bookLanguage,
                                  const CodePageMap& map, std::vector<std::string>& notices) {
     language_ = hyphenationLanguage(choice, bookLanguage, map);
+    for (int b = firstCellCode; b <= 255; ++b) {
+        const char32_t c = map.characterOf[b - firstCellCode];
+        characterOf_[b] = c;
+        if (c == 0xAD && softHyphenByte_ == 0) softHyphenByte_ = char(b);
+        if (c == 0xA0 && noBreakSpaceByte_ == 0) noBreakSpaceByte_ = char(b);
+    }
     const std::string primary = primaryLanguage(language_);
     for (const TiedWords& entry : tiedWords)
         if (primary == entry.language) oneLetterWords_ = entry.words;
-    tieBlanks_ = oneLetterWords_ != nullptr && holds(map, 0xA0);
+    tieBlanks_ = oneLetterWords_ != nullptr && noBreakSpaceByte_ != 0;
     if (language_.empty()) {
         notices.push_back("hyphenation: no language to hyphenate in (the book names none and "
                           "the code page has no main one); give one with --hyphenate=LANG");
         return;
     }
-    if (!holds(map, 0xAD)) {
+    if (softHyphenByte_ == 0) {
         notices.push_back("hyphenation: the code page has no soft hyphen, so no break points "
                           "are written");
         return;
@@ -387,6 +374,30 @@ TextHyphenation::TextHyphenation(const HyphenationChoice& choice, const std::str
 
 TextHyphenation::~TextHyphenation() = default;
 
+bool TextHyphenation::isTiedWord(std::string_view token) const {
+    // One letter of the list, after opening brackets or quotes: "в", "(и", "«А".
+    size_t at = 0;
+    while (at < token.size()) {
+        const char32_t c = characterOf_[uint8_t(token[at])];
+        if (c != '(' && c != '[' && c != '"' && c != '\'' && c != 0xAB && c != 0x201E &&
+            c != 0x201C && c != 0x2018)
+            break;
+        ++at;
+    }
+    if (at + 1 != token.size()) return false;
+    const char32_t lower = lowercase(characterOf_[uint8_t(token[at])]);
+    for (const char32_t* w = oneLetterWords_; *w != 0; ++w)
+        if (*w == lower) return true;
+    return false;
+}
+
+bool TextHyphenation::isLoneDash(std::string_view token) const {
+    // "—", "–", or "-" written for one.
+    if (token.size() != 1) return false;
+    const char32_t c = characterOf_[uint8_t(token[0])];
+    return c == 0x2014 || c == 0x2013 || c == '-';
+}
+
 void TextHyphenation::paragraph(std::string_view text, bool heading, std::string& out) {
     out.clear();
     const bool breaking = softHyphen_ && !heading;
@@ -397,8 +408,8 @@ void TextHyphenation::paragraph(std::string_view text, bool heading, std::string
         const std::string_view token = text.substr(start, end - start);
         // The blank before this token, tied or not.
         if (start > 0) {
-            if (tieBlanks_ && (isTiedWord(previous, oneLetterWords_) || isLoneDash(token))) {
-                out += "\u00A0";
+            if (tieBlanks_ && (isTiedWord(previous) || isLoneDash(token))) {
+                out += noBreakSpaceByte_;
                 ++noBreakSpaces_;
             } else {
                 out += ' ';
@@ -414,11 +425,8 @@ void TextHyphenation::paragraph(std::string_view text, bool heading, std::string
 }
 
 void TextHyphenation::word(std::string_view token, std::string& out) {
-    // Fewer than four characters leave no room for a point (two letters either side).
-    size_t characters = 0;
-    for (size_t i = 0; i < token.size() && characters < 4; ++i)
-        characters += (uint8_t(token[i]) & 0xC0) != 0x80;
-    if (characters < 4) {
+    // Too few letters leave no room for a point within the file's minimums.
+    if (token.size() < patterns_->shortestBroken()) {
         out.append(token);
         return;
     }
@@ -435,59 +443,49 @@ void TextHyphenation::word(std::string_view token, std::string& out) {
 }
 
 void TextHyphenation::breakWord(std::string_view token, std::string& out) {
-    // The characters and where each ends in the token; a token not to be broken is written
-    // as it is.
-    letters_.clear();
-    ends_.clear();
-    for (size_t at = 0; at < token.size();) {
-        const char32_t c = nextCharacter(token, at);
-        if (c == 0xAD || isDigit(c) || isTechnical(c)) {
+    // A token not to be broken is written as it is.
+    for (size_t at = 0; at < token.size(); ++at) {
+        const char32_t c = characterOf_[uint8_t(token[at])];
+        if (token[at] == softHyphenByte_ || isDigit(c) || isTechnical(c) ||
+            (c == '.' && at + 1 < token.size() && isLetter(characterOf_[uint8_t(token[at + 1])]))) {
             out.append(token);
             return;
         }
-        if (c == '.' && at < token.size()) {
-            size_t after = at;
-            if (isLetter(nextCharacter(token, after))) {
-                out.append(token);
-                return;
-            }
-        }
-        letters_ += c;
-        ends_.push_back(at);
     }
     size_t written = 0; // bytes of the token written so far
-    std::u32string segment;
-    size_t segmentEnds[64];
-    for (size_t i = 0; i < letters_.size();) {
-        if (!isLetter(letters_[i])) {
+    for (size_t i = 0; i < token.size();) {
+        if (!isLetter(characterOf_[uint8_t(token[i])])) {
             ++i;
             continue;
         }
-        // A run of letters, with their combining marks and apostrophes between letters.
-        segment.clear();
+        // A run of letters, with their combining marks and apostrophes between letters;
+        // segmentEnds[k] is where the token may break after the run's letter k.
+        segment_.clear();
+        size_t segmentEnds[64];
         bool capitalInside = false;
         size_t j = i;
-        for (; j < letters_.size(); ++j) {
-            const char32_t c = letters_[j];
+        for (; j < token.size(); ++j) {
+            const char32_t c = characterOf_[uint8_t(token[j])];
             if (isCombiningMark(c)) {
-                if (!segment.empty() && segment.size() <= 64)
-                    segmentEnds[segment.size() - 1] = ends_[j];
+                if (!segment_.empty() && segment_.size() <= 64)
+                    segmentEnds[segment_.size() - 1] = j + 1;
                 continue;
             }
-            const bool apostrophe = isApostrophe(c) && j + 1 < letters_.size() &&
-                                    isLetter(letters_[j + 1]) && !segment.empty();
+            const bool apostrophe = isApostrophe(c) && j + 1 < token.size() &&
+                                    isLetter(characterOf_[uint8_t(token[j + 1])]) &&
+                                    !segment_.empty();
             if (!isLetter(c) && !apostrophe) break;
             if (j > i && isUppercase(c)) capitalInside = true;
-            if (segment.size() < 64) segmentEnds[segment.size()] = ends_[j];
-            segment += apostrophe ? U'\'' : lowercase(c);
+            if (segment_.size() < 64) segmentEnds[segment_.size()] = j + 1;
+            segment_ += apostrophe ? U'\'' : lowercase(c);
         }
         i = j;
-        if (capitalInside || segment.size() >= 64) continue;
-        const uint64_t points = patterns_->breaks(segment);
-        for (size_t k = 0; k + 1 < segment.size(); ++k) {
+        if (capitalInside || segment_.size() >= 64) continue;
+        const uint64_t points = patterns_->breaks(segment_);
+        for (size_t k = 0; k + 1 < segment_.size(); ++k) {
             if ((points >> k & 1) == 0) continue;
             out.append(token.substr(written, segmentEnds[k] - written));
-            out += "\u00AD";
+            out += softHyphenByte_;
             written = segmentEnds[k];
             ++softHyphens_;
         }

@@ -10,7 +10,9 @@
 // heading, a word that holds a digit, a link or a mail address (anything with "/", "\", "@",
 // "_", or a full stop between letters), an abbreviation in capitals or a word with capitals
 // inside, a word longer than 63 letters, and a word that already holds soft hyphens of the
-// book's own (which are kept). A compound is broken in each of its parts.
+// book's own (which are kept, wherever the code page has a soft hyphen). A compound is broken
+// in each of its parts. The words are taken as they are written in the code page, after any
+// replacements.
 //
 // In Russian, Ukrainian, Belarusian, Bulgarian, Serbian and Macedonian the blank after a
 // one-letter word (в, и, с, к, ...) and the blank before a dash standing alone (" — ", " – ")
@@ -95,12 +97,15 @@ class HyphenationPatterns {
     // The break points of a word of lowercase letters (at most 63): bit i set when the word
     // may break after its letter i. Letters the file's encoding lacks give none.
     uint64_t breaks(const std::u32string& lowercaseWord);
+    // The fewest letters a word with a point has: the file's minimums at either end.
+    size_t shortestBroken() const { return shortestBroken_; }
 
   private:
     _HyphenDict* dict_ = nullptr;
     bool utf8_ = false;
-    std::vector<uint8_t>
-        byteOf_;      // for a single-byte file: the byte of each character below 0x10000
+    size_t shortestBroken_ = 4;
+    // For a single-byte file: the byte of each character below 0x10000.
+    std::vector<uint8_t> byteOf_;
     KeptBytes known_; // by the word in the file's encoding
     std::string word_;
     std::vector<char> hyphens_;
@@ -115,10 +120,13 @@ class TextHyphenation {
     TextHyphenation(const HyphenationChoice& choice, const std::string& bookLanguage,
                     const CodePageMap& map, std::vector<std::string>& notices);
     ~TextHyphenation();
-    // The book's own soft hyphens are written, not removed.
-    bool keepsSoftHyphens() const { return softHyphen_; }
-    // The paragraph's UTF-8 with soft hyphens (U+00AD) at the break points and no-break
-    // spaces (U+00A0) where a line must not break, into `out`.
+    // The book's own soft hyphens are written, not removed: the code page has a soft hyphen.
+    bool keepsSoftHyphens() const { return softHyphenByte_ != 0; }
+    // Break points are written: there are patterns too.
+    bool writesBreakPoints() const { return softHyphen_; }
+    // A paragraph as the code page's bytes (single blanks between words), with the code
+    // page's soft hyphen at the break points and its no-break space where a line must not
+    // break, into `out`.
     void paragraph(std::string_view text, bool heading, std::string& out);
     // A line for standard error on what was written.
     std::string summary() const;
@@ -127,6 +135,13 @@ class TextHyphenation {
   private:
     void word(std::string_view token, std::string& out);
     void breakWord(std::string_view token, std::string& out);
+    bool isTiedWord(std::string_view token) const;
+    bool isLoneDash(std::string_view token) const;
+
+    // The character of each byte of the code page (0 for none), and the bytes of its soft
+    // hyphen and no-break space (0 where it has none).
+    char32_t characterOf_[256] = {};
+    char softHyphenByte_ = 0, noBreakSpaceByte_ = 0;
 
     KeptBytes tokens_; // text between blanks: as written, and its soft hyphens
 
@@ -137,6 +152,5 @@ class TextHyphenation {
     bool tieBlanks_ = false;  // the language ties one-letter words and dashes
     const char32_t* oneLetterWords_ = nullptr;
     size_t softHyphens_ = 0, noBreakSpaces_ = 0;
-    std::u32string letters_;
-    std::vector<size_t> ends_;
+    std::u32string segment_;
 };
