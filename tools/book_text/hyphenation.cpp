@@ -197,7 +197,7 @@ bool KeptBytes::find(std::string_view key, uint64_t hash, Found& found) const {
     if (slots_.empty()) return false;
     const size_t mask = slots_.size() - 1;
     const uint32_t check = checkOf(hash);
-    for (size_t at = hash & mask; slots_[at].check != 0; at = (at + 1) & mask) {
+    for (size_t at = size_t(hash & mask); slots_[at].check != 0; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (slot.check == check && slot.keyLength == key.size() &&
             std::memcmp(bytes_.data() + slot.key, key.data(), key.size()) == 0) {
@@ -220,7 +220,8 @@ void KeptBytes::keep(std::string_view key, uint64_t hash, std::string_view bytes
         const size_t mask = slots.size() - 1;
         for (const Slot& slot : slots_) {
             if (slot.check == 0) continue;
-            size_t at = hashOf(std::string_view(bytes_).substr(slot.key, slot.keyLength)) & mask;
+            size_t at =
+                size_t(hashOf(std::string_view(bytes_).substr(slot.key, slot.keyLength)) & mask);
             while (slots[at].check != 0)
                 at = (at + 1) & mask;
             slots[at] = slot;
@@ -228,7 +229,7 @@ void KeptBytes::keep(std::string_view key, uint64_t hash, std::string_view bytes
         slots_.swap(slots);
     }
     const size_t mask = slots_.size() - 1;
-    size_t at = hash & mask;
+    size_t at = size_t(hash & mask);
     while (slots_[at].check != 0)
         at = (at + 1) & mask;
     Slot& slot = slots_[at];
