@@ -88,6 +88,14 @@ std::string epubOf(const std::string& body) {
     return zipArchive(epubWithChapter(body));
 }
 
+// The same, its page declaring a language.
+std::string epubInLanguage(const std::string& body, const std::string& language) {
+    std::vector<ZipMember> members = epubWithChapter(body);
+    members.back().contents =
+        replaced(members.back().contents, "<html ", "<html lang=\"" + language + "\" ");
+    return zipArchive(members);
+}
+
 } // namespace
 
 TEST(HtmlBooks, ByContentOrByName) {
@@ -189,7 +197,7 @@ TEST(HtmlBooks, BrokenXhtmlIsReadAsHtml) {
     const Read sample = read(zipArchive(members));
     EXPECT_EQ(sample.text, epubSampleParagraphs);
     EXPECT_EQ(sample.notices,
-              "1 page read as HTML: OPS/second.xhtml\n2 notes moved behind the text, each after "
+              "1 page read as HTML: OPS/second.xhtml\n1 note moved behind the text, each after "
               "its mark");
     // A single XHTML file likewise.
     const Read single = read(epubWithChapter(broken).back().contents, "about.xhtml");
@@ -283,11 +291,11 @@ TEST(Notes, KeptAfterTheTextWithTheirMarks) {
                 "role=\"doc-endnotes\"><hr/><h2>Endnotes</h2><ol><li id=\"fn1\" "
                 "role=\"doc-endnote\"><p>The note.<a href=\"#fnref1\" "
                 "role=\"doc-backlink\">\u21A9\uFE0E</a></p></li></ol></section>"),
-         "Text[1].||#Endnotes|[1] The note.", 1},
+         "Text[1].||#Endnotes|[1] The note.", 0},
         {"a list of notes whose items are not typed",
          epubOf("<p>X<a epub:type=\"noteref\" href=\"#a\">a</a></p><div "
                 "epub:type=\"endnotes\"><ol><li id=\"a\">Alpha.</li><li>Beta.</li></ol></div>"),
-         "X[a]||#Notes|[a] Alpha.|Beta.", 2},
+         "X[a]||#Notes|[a] Alpha.|Beta.", 0},
         {"EPUB 2: marks in superscript, back arrows dropped, notes where they are",
          epubOf("<p>\u043F\u0435\u0440\u0435\u043C\u0435\u043D\u043D\u044B\u043C<a "
                 "href=\"notes.xhtml#n1\" id=\"r1\"><sup>1</sup></a> and 2<sup>10</sup>.</p>"
@@ -316,8 +324,37 @@ TEST(Notes, KeptAfterTheTextWithTheirMarks) {
                      "</p></title><p>Three.</p></section></section>"),
          "Word[1] and word[2].||#\u041F\u0440\u0438\u043C\u0435\u0447\u0430\u043D\u0438\u044F|"
          "[1] One.|[2] Two,|continued.||#Part two|[3] Three.",
-         3},
-        {"FB2 sample", fb2Sample(), fb2SampleParagraphs, 1},
+         0},
+        {"FB2 sample", fb2Sample(), fb2SampleParagraphs, 0},
+        {"FB2 notes body before a body of the text: its notes move",
+         fb2WithBody("<p>Word<a l:href=\"#n1\" type=\"note\">1</a>.</p></body><body "
+                     "name=\"notes\"><section id=\"n1\"><p>One.</p></section></body><body><p>"
+                     "Epilogue.</p>"),
+         "Word[1].||Epilogue.||#Notes|[1] One.", 1},
+        {"a section of rear notes with an introduction and headings of its parts",
+         epubOf("<p>April<a epub:type=\"noteref\" href=\"#n1\">1</a>, lilacs<a "
+                "epub:type=\"noteref\" href=\"#n2\">2</a>.</p><section "
+                "epub:type=\"rearnotes\"><h2>Notes on the poem</h2><p>Not only the title.</p>"
+                "<p>A second word.</p><h3>I. The burial</h3><ol><li id=\"n1\" "
+                "epub:type=\"rearnote\"><p>Line 1.<a epub:type=\"backlink\" href=\"#r1\">"
+                "\u21A9</a></p></li></ol><h3>II. A game</h3><p>An aside between parts.</p><aside "
+                "epub:type=\"rearnote\" id=\"n2\"><p>Line 2.</p></aside></section>"),
+         "April[1], lilacs[2].||#Notes on the poem|Not only the title.|A second word.||"
+         "#I. The burial|[1] Line 1.||#II. A game|An aside between parts.|[2] Line 2.",
+         0},
+        {"footnotes amid the text move behind it; the heading in the book's language",
+         epubInLanguage("<p>Wort<a epub:type=\"noteref\" href=\"#n1\">1</a>.</p><aside "
+                        "epub:type=\"footnote\" id=\"n1\"><p>Eins.</p></aside><p>Weiter.</p>",
+                        "de-DE"),
+         "Wort[1].|Weiter.||#Anmerkungen|[1] Eins.", 1},
+        {"a Russian FB2 that names no language: its notes heading in Russian",
+         fb2WithBody("<p>\u0421\u043B\u043E\u0432\u043E<a l:href=\"#n1\" type=\"note\">1</a>."
+                     "</p></body><body name=\"notes\"><section id=\"n1\"><p>\u041E\u0434\u0438"
+                     "\u043D.</p></section>"),
+         "\u0421\u043B\u043E\u0432\u043E[1].||#\u041F\u0440\u0438\u043C\u0435\u0447\u0430"
+         "\u043D\u0438\u044F|[1] \u041E\u0434\u0438\u043D.",
+         0},
+
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -96,7 +96,7 @@ TEST_F(BookTextRun, SaysWhichPagesWereReadAsHtmlAndHowManyNotesMoved) {
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError,
               "veltrana-text: 1 page read as HTML: OPS/metadata.xhtml\n"
-              "veltrana-text: 2 notes moved behind the text, each after its mark\n");
+              "veltrana-text: 1 note moved behind the text, each after its mark\n");
     EXPECT_NE(readWholeFile("text.txt").find("\r\nMail\r\n"), std::string::npos);
     // An HTML book by its name.
     writeWholeFile("ferry.htm", "<p>One<br>two</p><table><tr><td>a<td>b</table>");

@@ -1,5 +1,6 @@
 #include "book_text/html_reader.h"
 
+#include "book_text/book_language.h"
 #include "book_text/utf8.h"
 #include "book_text/xml_handling.h"
 
@@ -188,6 +189,37 @@ bool captionRepeats(const xmlNode* image, const std::string& alt) {
     return false;
 }
 
+// A list of notes with text of its own besides its notes and its first heading: an
+// introduction, the headings of its parts.
+bool holdsTextOfItsOwn(const xmlNode* list) {
+    bool heading = false;
+    const xmlNode* at = list->children;
+    while (at != nullptr) {
+        bool descend = at->type == XML_ELEMENT_NODE && at->children != nullptr;
+        if (at->type == XML_ELEMENT_NODE) {
+            if (isNote(at) || isElement(at, "li")) {
+                descend = false;
+            } else if (isHeading(at)) {
+                if (heading) return true;
+                heading = true;
+                descend = false;
+            }
+        } else if ((at->type == XML_TEXT_NODE || at->type == XML_CDATA_SECTION_NODE) &&
+                   !isBlankText(nodeText(at))) {
+            return true;
+        }
+        if (descend) {
+            at = at->children;
+            continue;
+        }
+        while (at != list && at->next == nullptr)
+            at = at->parent;
+        if (at == list) break;
+        at = at->next;
+    }
+    return false;
+}
+
 } // namespace
 
 void XhtmlGatherer::gatherChildren(const xmlNode* node) {
@@ -231,11 +263,17 @@ void XhtmlGatherer::block(const xmlNode* node) {
         return;
     }
     if (isNote(node)) {
-        notes_.push_back(node);
+        if (noteSection_ > 0)
+            note(node);
+        else
+            waitingNote(node);
         return;
     }
-    if (isNoteList(node)) {
-        noteList(node);
+    if (isNoteList(node) && noteSection_ == 0) {
+        if (holdsTextOfItsOwn(node))
+            noteSection(node);
+        else
+            noteList(node);
         return;
     }
     if (isBackLink(node) || isPermalink(node)) return;
@@ -424,7 +462,7 @@ void XhtmlGatherer::noteList(const xmlNode* list) {
         bool descend = at->type == XML_ELEMENT_NODE && at->children != nullptr;
         if (at->type == XML_ELEMENT_NODE) {
             if (isNote(at)) {
-                notes_.push_back(at);
+                waitingNote(at);
                 descend = false;
             } else if (isElement(at, "li")) {
                 items.push_back(at);
@@ -443,38 +481,61 @@ void XhtmlGatherer::noteList(const xmlNode* list) {
         if (at == list) break;
         at = at->next;
     }
-    if (notes_.size() == before) notes_.insert(notes_.end(), items.begin(), items.end());
-    if (notes_.size() == before) notes_.push_back(list);
+    if (notes_.size() == before)
+        for (const xmlNode* item : items)
+            waitingNote(item);
+    if (notes_.size() == before) waitingNote(list);
+}
+
+void XhtmlGatherer::waitingNote(const xmlNode* node) {
+    notes_.push_back({node, out_.gathered()});
+}
+
+void XhtmlGatherer::noteSection(const xmlNode* section) {
+    out_.end();
+    const std::string own = notesHeading_;
+    notesHeading_.clear();
+    ++noteSection_;
+    block(section);
+    --noteSection_;
+    out_.end();
+    notesHeading_ = own;
+}
+
+void XhtmlGatherer::note(const xmlNode* note) {
+    const auto found = marks_.find(attribute(note, "id"));
+    out_.end();
+    if (found != marks_.end()) {
+        out_.startWith(found->second);
+        noteLabel_ = markLabel(found->second);
+    }
+    const int inlineBefore = inline_;
+    inline_ = 0;
+    if (isNote(note) || isElement(note, "li") || isNoteList(note))
+        gatherChildren(note);
+    else
+        block(note);
+    inline_ = inlineBefore;
+    out_.end();
+    out_.startWith("");
+    noteLabel_.clear();
 }
 
 void XhtmlGatherer::flushNotes() {
     if (notes_.empty()) return;
     out_.end();
+    // Notes met where nothing came after them have not moved.
+    const size_t gathered = out_.gathered();
     if (!out_.afterHeading()) {
         out_.beginHeading();
-        out_.text(notesHeading_.empty() ? "Notes" : notesHeading_);
+        out_.text(notesHeading_.empty() ? notesHeadingFor(out_.book()) : notesHeading_);
         out_.endHeading();
     }
     // A note may hold notes of its own; they follow it.
     for (size_t i = 0; i < notes_.size(); ++i) {
-        const xmlNode* note = notes_[i];
-        const auto found = marks_.find(attribute(note, "id"));
-        out_.end();
-        if (found != marks_.end()) {
-            out_.startWith(found->second);
-            noteLabel_ = markLabel(found->second);
-        }
-        const int inlineBefore = inline_;
-        inline_ = 0;
-        if (isNote(note) || isElement(note, "li") || isNoteList(note))
-            gatherChildren(note);
-        else
-            block(note);
-        inline_ = inlineBefore;
-        out_.end();
-        out_.startWith("");
-        noteLabel_.clear();
-        ++moved_;
+        const WaitingNote waiting = notes_[i];
+        note(waiting.node);
+        if (waiting.gatheredBefore < gathered) ++moved_;
     }
     notes_.clear();
     notesHeading_.clear();
@@ -489,7 +550,7 @@ void XhtmlGatherer::findTargets(const xmlNode* node) {
     for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
         if (child->type != XML_ELEMENT_NODE) continue;
         if (isNote(child) || marks_.count(attribute(child, "id")) > 0)
-            notes_.push_back(child);
+            notes_.push_back({child, 0}); // from outside the reading order: moved
         else if (isNoteList(child))
             noteList(child);
         else if (depth_ < deepestStructure) {
