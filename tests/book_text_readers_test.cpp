@@ -237,13 +237,14 @@ TEST(XhtmlStructure, ListingsBreaksListsTablesImages) {
         {"neighbouring images stand apart",
          "<p><img alt=\"North\"/><img alt=\"South\"/></p><p>A <img alt=\"star\"/>in text</p>",
          "North|South|A star in text"},
-        {"MathML formulas give their TeX, their alternative text or their symbols",
+        {"MathML formulas give their TeX, else their content in a line, else their alttext",
          "<p>So <math><semantics><mrow><mi>E</mi><mo>=</mo><msup><mi>c</mi><mn>2</mn></msup>"
          "</mrow><annotation encoding=\"application/x-tex\">E=c^2</annotation></semantics>"
-         "</math>, <math alttext=\"a + b\"><mi>a</mi></math> and <math><msqrt><mn>2</mn>"
+         "</math>, <math alttext=\"a + b\"><mi>a</mi></math>, <math alttext=\"a picture\">"
+         "<mglyph src=\"f.png\"/></math> and <math><msqrt><mn>2</mn>"
          "</msqrt><mo>\u2248</mo><mn>1.4</mn><annotation-xml><mi>q</mi></annotation-xml></math>"
          ".</p><math display=\"block\"><mi>x</mi><mo>&lt;</mo><mn>1</mn></math><p>End.</p>",
-         "So E=c^2, a + b and 2\u22481.4.|x<1|End."},
+         "So E=c^2, a, a picture and sqrt(2) \u2248 1.4.|x < 1|End."},
         {"headings' permalinks are left out, a pilcrow in the text stays",
          "<h2>Intro<a class=\"headerlink\" href=\"#intro\" title=\"Permalink\">\u00B6</a></h2>"
          "<p>Text<a href=\"#p1\">\u00B6</a> and \u00B6 3, see <a href=\"b.xhtml\">\u00B6 4</a>"
@@ -268,6 +269,99 @@ TEST(XhtmlStructure, ListingsBreaksListsTablesImages) {
     // The HTML parser gives the same, a listing's first line break aside.
     EXPECT_EQ(read("<html><body><pre>\n a\nb</pre><table><tr><td>1<td>2</table>").text,
               "> a|>b|1 | 2");
+}
+
+TEST(Formulas, InALineAsPlainTextWritesThem) {
+    const struct {
+        const char* name;
+        std::string math;
+        std::string expected;
+    } cases[] = {
+        {"a subscript, an operator between operands",
+         "<msub><mi>x</mi><mn>1</mn></msub><mo>+</mo><mi>y</mi>", "x_1 + y"},
+        {"a subscript of two letters in brackets",
+         "<msub><mi>a</mi><mrow><mi>i</mi><mi>j</mi></mrow></msub>", "a_(ij)"},
+        {"powers, a number as one",
+         "<msup><mi>x</mi><mn>2</mn></msup><mo>=</mo><msup><mn>2</mn>"
+         "<mn>10</mn></msup>",
+         "x^2 = 2^10"},
+        {"a root and a fraction",
+         "<msqrt><mi>x</mi></msqrt><mo>-</mo><mfrac><mi>a</mi><mi>b</mi>"
+         "</mfrac>",
+         "sqrt(x) - a/b"},
+        {"a fraction of sums",
+         "<mfrac><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mn>2</mn></mfrac>", "(a + b)/2"},
+        {"a leading minus, function application",
+         "<mo>-</mo><mi>f</mi><mo>&#x2061;</mo><mo>(</mo><mi>x</mi><mo>)</mo>", "-f(x)"},
+        {"a sum with its limits",
+         "<munderover><mo>&#x2211;</mo><mrow><mi>i</mi><mo>=</mo><mn>1</mn></mrow><mi>n</mi>"
+         "</munderover><msub><mi>x</mi><mi>i</mi></msub>",
+         "\u2211_(i = 1)^n x_i"},
+        {"an accent over a letter", "<mover accent=\"true\"><mi>v</mi><mo>&#x2192;</mo></mover>",
+         "v"},
+        {"a matrix",
+         "<mrow><mo>[</mo><mtable><mtr><mtd><mn>1</mn></mtd><mtd><mn>0</mn></mtd></mtr><mtr>"
+         "<mtd><mn>0</mn></mtd><mtd><mn>1</mn></mtd></mtr></mtable><mo>]</mo></mrow>",
+         "[[1 0; 0 1]]"},
+        {"a set", "<mi>x</mi><mo>&#x2208;</mo><mi>A</mi><mo>&#x2286;</mo><mi>B</mi>",
+         "x \u2208 A \u2286 B"},
+        {"fenced with its separators",
+         "<mfenced open=\"&#x27E8;\" close=\"&#x27E9;\"><mi>u</mi><mi>v</mi></mfenced>",
+         "\u27E8u, v\u27E9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read("<html><body><p><math>" + c.math + "</math></p></body></html>").text,
+                  c.expected);
+    }
+    // An alternative text that five formulas share says nothing of them; one of its own does.
+    std::string placeholders;
+    for (int i = 0; i < 5; ++i)
+        placeholders += "<p>(" + std::to_string(i) +
+                        ")<math alttext=\"Alternative text not available\"><mglyph "
+                        "src=\"m.png\"/></math></p>";
+    EXPECT_EQ(read("<html><body>" + placeholders +
+                   "<p><math alttext=\"a circle\"><mglyph src=\"c.png\"/></math></p>")
+                  .text,
+              "(0)|(1)|(2)|(3)|(4)|a circle");
+}
+
+TEST(Navigation, BarsAndLinksAroundTheTextAreLeftOut) {
+    const struct {
+        const char* name;
+        std::string body;
+        std::string expected;
+    } cases[] = {
+        {"DocBook's bars and its docnav list",
+         "<div class=\"navheader\"><table><tr><td><a accesskey=\"p\" href=\"a.html\">"
+         "\u041F\u0440\u0435\u0434.</a></td><td><a href=\"c.html\">\u0421\u043B\u0435\u0434."
+         "</a></td></tr></table><hr/></div><h2>\u0413\u043B\u0430\u0432\u0430</h2><p>\u0422\u0435"
+         "\u043A\u0441\u0442.</p><div class=\"navfooter\"><a href=\"index.html\">\u041D\u0430"
+         "\u0447\u0430\u043B\u043E</a></div><ul class=\"docnav\"><li><a href=\"a.html\">"
+         "Prev</a></li></ul>",
+         "#\u0413\u043B\u0430\u0432\u0430|\u0422\u0435\u043A\u0441\u0442."},
+        {"DITA's related links and family links",
+         "<h1>Topic</h1><p>Body.</p><div class=\"related-links\"><div class=\"familylinks\">"
+         "<div class=\"parentlink\"><strong>Parent topic:</strong> <a href=\"p.html\">Guide"
+         "</a></div></div></div><div class=\"familylinks\"><div class=\"previouslink\"><strong>"
+         "Previous topic:</strong> <a href=\"a.html\">A</a></div></div>",
+         "#Topic|Body."},
+        {"Sphinx's relbar and sidebar, a nav element, role navigation",
+         "<div class=\"related\" role=\"navigation\"><ul><li><a href=\"g.html\">index</a>"
+         "</li></ul></div><div class=\"sphinxsidebar\"><h3>Contents</h3><p>x</p></div><nav>"
+         "<a href=\"e.epub\">Download the ebook</a></nav><p>Prose.</p>",
+         "Prose."},
+        {"a paragraph of links that only lead around; such a word inside a sentence stays",
+         "<p>Read on.</p><p>&#xAB; <a href=\"1.html\">Previous</a> | <a href=\"top.html\">Up"
+         "</a> | <a href=\"3.html\">Next</a> &#xBB;</p><p>See the <a href=\"3.html\">next</a>"
+         " page.</p><p><a href=\"a.html\">Zur\u00FCck</a></p>",
+         "Read on.|See the next page."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read("<html><body>" + c.body + "</body></html>").text, c.expected);
+        EXPECT_EQ(read(epubOf(c.body)).text, c.expected);
+    }
 }
 
 TEST(Notes, KeptAfterTheTextWithTheirMarks) {

@@ -5,7 +5,8 @@
 // whose cells hold only a line of text each is one paragraph, its cells parted by " | "; cells
 // that hold more (a table used for layout) give their paragraphs. An image gives its
 // alternative text, in a paragraph of its own unless it stands inside a sentence, and then
-// with blanks around it. Head, scripts, styles, SVG and MathML are left out.
+// with blanks around it. Head, scripts, styles and SVG are left out; a MathML formula gives
+// its TeX, or its symbols in a line (math_text.h).
 //
 // Notes (EPUB 3's footnotes, endnotes and rear notes by epub:type, or the ARIA roles
 // doc-footnote and doc-endnote, and lists of them) leave the text: they follow the document
@@ -46,6 +47,8 @@ class XhtmlGatherer {
     void row(const xmlNode* row);
     void image(const xmlNode* node);
     void formula(const xmlNode* math);
+    bool sharedAlternativeText(const std::string& alt);
+    void startDocument(const xmlNode* body);
     void reference(const xmlNode* node);
     void noteList(const xmlNode* list);
     void noteSection(const xmlNode* section);
@@ -60,6 +63,9 @@ class XhtmlGatherer {
         const xmlNode* node;
         size_t gatheredBefore;
     };
+
+    // An alternative text that this many formulas of a book share is a placeholder.
+    static constexpr int placeholderFormulas = 5;
 
     ParagraphBuilder& out_;
     std::vector<WaitingNote> notes_;                     // waiting for the end of the document
@@ -76,6 +82,9 @@ class XhtmlGatherer {
     int noteSection_ = 0;                 // inside a section of notes kept where it stands
     const xmlNode* textParent_ = nullptr; // the last image's parent, and whether it holds text
     bool parentHoldsText_ = false;
+    const xmlNode* documentBody_ = nullptr;
+    bool alternativesCounted_ = false;                  // in the document being read
+    std::unordered_map<std::string, int> alternatives_; // formulas by their alternative text
 };
 
 // The language an html element declares (xml:lang or lang), as a tag; empty when none.
