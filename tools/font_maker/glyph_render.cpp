@@ -666,6 +666,21 @@ void keepLettersLegible(bool evenWeight, std::vector<int>& keptApart, std::vecto
     }
 }
 
+// Empty, or why the font is no use for the code page: most of its letters give no ink (a font
+// file cut short keeps its tables of names and widths and loses the outlines).
+std::string inkProblem(const char* fontPath) {
+    int letters = 0, blank = 0;
+    for (const MadeCell& cell : madeStrip.cell) {
+        if (cell.character == 0 || !isLetter(cell.character)) continue;
+        ++letters;
+        blank += std::memchr(cell.ink, 1, sizeof cell.ink) == nullptr;
+    }
+    if (2 * blank <= letters) return "";
+    return std::string("font file \"") + fontPath + "\" gives no ink for " + std::to_string(blank) +
+           " of the " + std::to_string(letters) +
+           " letters of the code page: it is damaged or cut short, or has no outlines";
+}
+
 } // namespace
 
 std::string renderStrip(const RenderRequest& request, std::vector<int>& keptApart,
@@ -683,6 +698,7 @@ std::string renderStrip(const RenderRequest& request, std::vector<int>& keptApar
     std::string problem = openFace(request);
     for (int byte = firstCellCode; byte <= 255 && problem.empty(); ++byte)
         problem = renderCell(byte, request.characters.characterOf[byte - firstCellCode]);
+    if (problem.empty()) problem = inkProblem(request.fontPath);
     // A strip that cannot be a strip font is reported as it is.
     if (problem.empty() && checkStripLimits().empty() && addLargeSize())
         keepLettersLegible(request.evenWeight, keptApart, evenedCells);

@@ -24,7 +24,8 @@ struct RenderRequest {
 
 // Fills every cell of madeStrip from request.characters: the glyph of the byte's character, the
 // font's replacement glyph for a character it lacks, a narrow empty cell for a byte without a
-// character. Returns an empty string, or the reason the font cannot be rendered.
+// character. Returns an empty string, or the reason the font cannot be rendered: among them,
+// a font that gives no ink for more than half of the code page's letters.
 //
 // A letter whose marks run together in the requested mode (the dots of "ï" into one, or into
 // the stem) while the glyph drawn large keeps them apart is drawn the first other way that

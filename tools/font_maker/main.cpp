@@ -2,6 +2,7 @@
 #include "common/atomic_write.h"
 #include "common/code_page.h"
 #include "common/console_program.h"
+#include "common/same_file.h"
 #include "font_maker/command_line.h"
 #include "font_maker/glyph_render.h"
 #include "font_maker/strip_image.h"
@@ -65,6 +66,9 @@ int makeFont(int argc, char** argv) {
     case CommandAction::make:
         break;
     }
+    // Writing the strip font would replace the font it is made from.
+    if (isSameFile(options.fontPath, options.outputPath))
+        return fail(options.fontPath + ": it is the output file too; name another with --output");
     CodePageMap characters;
     problem = mapCodePage(options.codePage.c_str(), characters);
     std::vector<int> keptApart, evened;
