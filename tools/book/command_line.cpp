@@ -17,7 +17,7 @@ const char* const bookUsage =
     "  -o, --output=FOLDER     the folder to make (default: beside the book, named after it\n"
     "                          without its extensions); an existing folder must be empty or\n"
     "                          one that veltrana-book made, which it empties first\n"
-    "      --font=FILE         TrueType or OpenType font (default Liberation Serif)\n"
+    "      --font=FILE         TrueType or OpenType font (default PT Serif)\n"
     "  -s, --size=PIXELS       pixel size of the font (default 13)\n"
     "  -c, --codepage=NAME     code page of the font and the text, as iconv names it\n"
     "                          (WINDOWS-1251, CP1252, WINDOWS-1250, KOI8-R, ...); default:\n"
