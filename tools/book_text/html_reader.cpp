@@ -7,6 +7,16 @@
 
 namespace {
 
+// The node after `at` inside `root`, in document order: its first child when `enter` (and it
+// has one), else the next that is not inside it; null after the last. Walking a tree this way
+// takes no recursion, however deep it nests.
+const xmlNode* nextInside(const xmlNode* root, const xmlNode* at, bool enter) {
+    if (enter && at->children != nullptr) return at->children;
+    while (at != root && at->next == nullptr)
+        at = at->parent;
+    return at == root ? nullptr : at->next;
+}
+
 // Deeper than this (only the HTML parser lets a document nest so deep), an element gives its
 // text only, gathered without recursion.
 constexpr int deepestStructure = 400;
@@ -60,16 +70,9 @@ std::string shortText(const xmlNode* node, size_t limit) {
     std::string text;
     const xmlNode* at = node->children;
     while (at != nullptr) {
-        if (at->type == XML_ELEMENT_NODE && at->children != nullptr) {
-            at = at->children;
-            continue;
-        }
         if (at->type != XML_ELEMENT_NODE) text += nodeText(at);
         if (text.size() > limit) return "";
-        while (at != node && at->next == nullptr)
-            at = at->parent;
-        if (at == node) break;
-        at = at->next;
+        at = nextInside(node, at, at->type == XML_ELEMENT_NODE);
     }
     return blanksCollapsed(text);
 }
@@ -265,14 +268,7 @@ bool isNavigationBar(const xmlNode* block) {
             const std::string text = nodeText(at);
             if (text.size() > 64 || !undecorated(text).empty()) return false;
         }
-        if (descend) {
-            at = at->children;
-            continue;
-        }
-        while (at != block && at->next == nullptr)
-            at = at->parent;
-        if (at == block) break;
-        at = at->next;
+        at = nextInside(block, at, descend);
     }
     return links > 0;
 }
@@ -323,15 +319,8 @@ bool isSimpleCell(const xmlNode* cell) {
                 isElementOf(at, {"table", "ul", "ol", "dl", "pre", "blockquote", "hr"}))
                 return false;
             if (isElementOf(at, {"p", "div", "li", "br"}) && ++blocks > 2) return false;
-            if (at->children != nullptr) {
-                at = at->children;
-                continue;
-            }
         }
-        while (at != cell && at->next == nullptr)
-            at = at->parent;
-        if (at == cell) break;
-        at = at->next;
+        at = nextInside(cell, at, at->type == XML_ELEMENT_NODE);
     }
     return true;
 }
@@ -385,14 +374,7 @@ bool holdsTextOfItsOwn(const xmlNode* list) {
                    !isBlankText(nodeText(at))) {
             return true;
         }
-        if (descend) {
-            at = at->children;
-            continue;
-        }
-        while (at != list && at->next == nullptr)
-            at = at->parent;
-        if (at == list) break;
-        at = at->next;
+        at = nextInside(list, at, descend);
     }
     return false;
 }
@@ -612,14 +594,7 @@ bool XhtmlGatherer::sharedAlternativeText(const std::string& alt) {
                 const std::string text = blanksCollapsed(textAttribute(at, "alttext"));
                 if (!text.empty()) ++alternatives_[text];
             }
-            if (!formula && at->type == XML_ELEMENT_NODE && at->children != nullptr) {
-                at = at->children;
-                continue;
-            }
-            while (at != documentBody_ && at->next == nullptr)
-                at = at->parent;
-            if (at == documentBody_) break;
-            at = at->next;
+            at = nextInside(documentBody_, at, !formula && at->type == XML_ELEMENT_NODE);
         }
     }
     const auto found = alternatives_.find(alt);
@@ -660,14 +635,7 @@ void XhtmlGatherer::noteList(const xmlNode* list) {
                 descend = false;
             }
         }
-        if (descend) {
-            at = at->children;
-            continue;
-        }
-        while (at != list && at->next == nullptr)
-            at = at->parent;
-        if (at == list) break;
-        at = at->next;
+        at = nextInside(list, at, descend);
     }
     if (notes_.size() == before)
         for (const xmlNode* item : items)
