@@ -479,7 +479,8 @@ inline int64_t utf8CodePoint(const uint8_t* bytes, size_t present, size_t length
 }
 
 // Without a mark: the first 64 KiB decode as UTF-8 (a sequence cut by their end counts when
-// some ending of it would be a character) and hold at least 16 characters of two bytes or more.
+// some ending of it would be a character) and hold at least 16 whole characters of two bytes or
+// more.
 inline bool plainlyUtf8(const uint8_t* text, size_t size) {
     const size_t window = size < 64 * 1024 ? size : 64 * 1024;
     int multiByte = 0;
@@ -500,7 +501,7 @@ inline bool plainlyUtf8(const uint8_t* text, size_t size) {
         if (utf8CodePoint(text + at, present, length, 0x80) < 0 &&
             (present == length || utf8CodePoint(text + at, present, length, 0xBF) < 0))
             return false;
-        ++multiByte;
+        if (present == length) ++multiByte; // a cut one is no whole character
         at += length;
     }
     return multiByte >= 16;
