@@ -22,8 +22,8 @@ void resetRunRecords(PageRasterReset raster) {
     flowState = FlowState{};
     std::memset(&stripFont, 0, sizeof stripFont);
     sharedBlockFile = BlockFile{};
-    if (raster == PageRasterReset::clear)
-        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+    if (raster == PageRasterReset::clear) std::memset(pageRaster.pixels, 0, pageSize.bytes);
+    setPageSize(defaultPageWidth, defaultPageHeight);
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include "layout/text_flow.h"
 #include "output/bmp_page.h"
 #include "output/page_image.h"
+#include "output/page_pipeline.h"
+#include "page/finished_pages.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -46,7 +48,7 @@ inline void resetRecords() {
 
 // Only the flow draws; the other entries leave the 7 MB raster alone and spare its clearing.
 inline void clearPageRaster() {
-    std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+    std::memset(pageRaster.pixels, 0, pageSize.bytes);
 }
 
 inline void writeInputFile(const char* name, const uint8_t* data, size_t size) {
@@ -130,7 +132,7 @@ inline ParsedNumber referenceParse(const uint8_t* text, int length) {
 
 // The settings file split by its own line rules: a line ends at CR, one LF straight after it
 // belongs to the line end, a line keeps at most 255 bytes, lines past the end are empty.
-constexpr int settingsLinesRead = 38; // the 34, a label, the page format, a label, the columns
+constexpr int settingsLinesRead = 43; // the 34, then lines 35 to 43: the optional settings
 
 struct SettingsLines {
     ShortString line[settingsLinesRead];
@@ -287,6 +289,38 @@ inline bool savedAsUtf16(const ShortString& first) {
     return evenZero || oddZero;
 }
 
+// Lines 42 and 43, the page's width and height, as the rule reads: each a note when it does
+// not begin like a number; a number must be 64 to 4096 with nothing after it, and a number
+// with a note on the other line is refused. Gives whether the lines are refused and the size.
+struct ReferencePageSize {
+    bool refused;
+    int32_t width, height;
+};
+inline ReferencePageSize referencePageSize(const ShortString& widthLine,
+                                           const ShortString& heightLine) {
+    ReferencePageSize expected{false, 3072, 2304};
+    int32_t* sides[2] = {&expected.width, &expected.height};
+    const ShortString* lines[2] = {&widthLine, &heightLine};
+    bool given[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+        int first = 0;
+        while (first < lines[i]->length && blank(lines[i]->bytes[first]))
+            ++first;
+        if (first >= lines[i]->length) continue;
+        const uint8_t c = lines[i]->bytes[first];
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$' || c == '%')) continue;
+        given[i] = true;
+        const ParsedNumber n = referenceParse(lines[i]->bytes, lines[i]->length);
+        if (n.errorPosition != 0 || n.value < 64 || n.value > 4096)
+            expected.refused = true;
+        else
+            *sides[i] = n.value;
+    }
+    if (given[0] != given[1]) expected.refused = true;
+    if (!given[0] || !given[1]) expected.width = 3072, expected.height = 2304;
+    return expected;
+}
+
 inline bool anyValueIsBad(const SettingsLines& lines) {
     static const int labelLines[] = {1, 2, 3, 5, 9, 13, 15, 17, 26};
     for (int number = 1; number <= settingsLineCount; ++number) {
@@ -315,15 +349,19 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
     }
     writeInputFile(settingsFileName, data, size);
     const OptionalSettings optional = referenceOptional(lines.line[35], lines.line[37]);
-    expectedOutcome = savedAsUtf16(lines.line[0]) || anyValueIsBad(lines) || optional.refused
-                          ? Outcome::runError
-                          : Outcome::returns;
+    const ReferencePageSize page = referencePageSize(lines.line[41], lines.line[42]);
+    expectedOutcome =
+        savedAsUtf16(lines.line[0]) || anyValueIsBad(lines) || optional.refused || page.refused
+            ? Outcome::runError
+            : Outcome::returns;
     readSettings();
     if (expectedOutcome != Outcome::returns) fail("readSettings accepted a bad value");
     checkSettingsAgainst(lines);
     if (settings.pageFormat != optional.format) fail("readSettings: wrong page format");
     if (settings.jpegQuality != optional.quality) fail("readSettings: wrong JPEG quality");
     if (settings.columnsPerPage != optional.columns) fail("readSettings: wrong column count");
+    if (pageSize.width != page.width || pageSize.height != page.height)
+        fail("readSettings: wrong page size");
 }
 
 // ---- (c) the text flow and glyph drawing on any text, settings and a generated font ----
@@ -441,12 +479,12 @@ inline int32_t widthOf(const ShortString& line) {
 inline void checkPagesWritten() {
     for (int32_t page = 1; page <= flowState.pageNumber; ++page) {
         ShortString name;
-        composePageFileName(page, name);
+        composePageFileName(page, settings.pageFormat, name);
         char path[ShortString::capacity + 1];
         name.copyTerminated(path);
         struct stat status;
         if (stat(path, &status) != 0) fail("a page file is missing");
-        if (status.st_size != off_t(pageFileSize)) fail("a page file is not whole");
+        if (status.st_size != off_t(bmpPageLength())) fail("a page file is not whole");
     }
 }
 
@@ -550,10 +588,13 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     startFlowState();
     drawnLineCount = 0;
     recordingDrawnLines = true;
+    choosePageThreads(0, false); // every page drawn and written on this thread, as it comes
+    startPagePipeline();
     flowText();
     if (expectedOutcome != Outcome::returns) fail("a text plainly not single-byte was taken");
     recordingDrawnLines = false;
-    writePage(flowState.pageNumber);
+    pageFinished(flowState.pageNumber);
+    pagesFinished();
     checkDrawnLines(text, textSize);
     if (flowState.pendingWidth != uint16_t(widthOf(flowState.pendingLine)))
         fail("pendingWidth differs from the widths of pendingLine");
