@@ -15,6 +15,8 @@
 #include "layout/text_flow.h"
 #include "output/bmp_page.h"
 #include "output/page_image.h"
+#include "output/page_pipeline.h"
+#include "page/finished_pages.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -46,7 +48,7 @@ inline void resetRecords() {
 
 // Only the flow draws; the other entries leave the 7 MB raster alone and spare its clearing.
 inline void clearPageRaster() {
-    std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+    std::memset(pageRaster.pixels, 0, pageSize.bytes);
 }
 
 inline void writeInputFile(const char* name, const uint8_t* data, size_t size) {
@@ -130,7 +132,7 @@ inline ParsedNumber referenceParse(const uint8_t* text, int length) {
 
 // The settings file split by its own line rules: a line ends at CR, one LF straight after it
 // belongs to the line end, a line keeps at most 255 bytes, lines past the end are empty.
-constexpr int settingsLinesRead = 38; // the 34, a label, the page format, a label, the columns
+constexpr int settingsLinesRead = 43; // the 34, then lines 35 to 43: the optional settings
 
 struct SettingsLines {
     ShortString line[settingsLinesRead];
@@ -272,6 +274,53 @@ inline OptionalSettings referenceOptional(const ShortString& formatLine,
     return expected;
 }
 
+// A settings file saved as UTF-16, by its first line: a UTF-16 mark, or two bytes or more with
+// a zero byte at every even place or at every odd one.
+inline bool savedAsUtf16(const ShortString& first) {
+    if (first.length < 2) return false;
+    if ((first.bytes[0] == 0xFF && first.bytes[1] == 0xFE) ||
+        (first.bytes[0] == 0xFE && first.bytes[1] == 0xFF))
+        return true;
+    bool evenZero = true;
+    bool oddZero = true;
+    for (int k = 0; k < first.length; ++k)
+        (k % 2 == 0 ? evenZero : oddZero) =
+            (k % 2 == 0 ? evenZero : oddZero) && first.bytes[k] == 0;
+    return evenZero || oddZero;
+}
+
+// Lines 42 and 43, the page's width and height, as the rule reads: each a note when it does
+// not begin like a number; a number must be 64 to 4096 with nothing after it, and a number
+// with a note on the other line is refused. Gives whether the lines are refused and the size.
+struct ReferencePageSize {
+    bool refused;
+    int32_t width, height;
+};
+inline ReferencePageSize referencePageSize(const ShortString& widthLine,
+                                           const ShortString& heightLine) {
+    ReferencePageSize expected{false, 3072, 2304};
+    int32_t* sides[2] = {&expected.width, &expected.height};
+    const ShortString* lines[2] = {&widthLine, &heightLine};
+    bool given[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+        int first = 0;
+        while (first < lines[i]->length && blank(lines[i]->bytes[first]))
+            ++first;
+        if (first >= lines[i]->length) continue;
+        const uint8_t c = lines[i]->bytes[first];
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$' || c == '%')) continue;
+        given[i] = true;
+        const ParsedNumber n = referenceParse(lines[i]->bytes, lines[i]->length);
+        if (n.errorPosition != 0 || n.value < 64 || n.value > 4096)
+            expected.refused = true;
+        else
+            *sides[i] = n.value;
+    }
+    if (given[0] != given[1]) expected.refused = true;
+    if (!given[0] || !given[1]) expected.width = 3072, expected.height = 2304;
+    return expected;
+}
+
 inline bool anyValueIsBad(const SettingsLines& lines) {
     static const int labelLines[] = {1, 2, 3, 5, 9, 13, 15, 17, 26};
     for (int number = 1; number <= settingsLineCount; ++number) {
@@ -300,14 +349,19 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
     }
     writeInputFile(settingsFileName, data, size);
     const OptionalSettings optional = referenceOptional(lines.line[35], lines.line[37]);
+    const ReferencePageSize page = referencePageSize(lines.line[41], lines.line[42]);
     expectedOutcome =
-        anyValueIsBad(lines) || optional.refused ? Outcome::runError : Outcome::returns;
+        savedAsUtf16(lines.line[0]) || anyValueIsBad(lines) || optional.refused || page.refused
+            ? Outcome::runError
+            : Outcome::returns;
     readSettings();
     if (expectedOutcome != Outcome::returns) fail("readSettings accepted a bad value");
     checkSettingsAgainst(lines);
     if (settings.pageFormat != optional.format) fail("readSettings: wrong page format");
     if (settings.jpegQuality != optional.quality) fail("readSettings: wrong JPEG quality");
     if (settings.columnsPerPage != optional.columns) fail("readSettings: wrong column count");
+    if (pageSize.width != page.width || pageSize.height != page.height)
+        fail("readSettings: wrong page size");
 }
 
 // ---- (c) the text flow and glyph drawing on any text, settings and a generated font ----
@@ -425,12 +479,12 @@ inline int32_t widthOf(const ShortString& line) {
 inline void checkPagesWritten() {
     for (int32_t page = 1; page <= flowState.pageNumber; ++page) {
         ShortString name;
-        composePageFileName(page, name);
+        composePageFileName(page, settings.pageFormat, name);
         char path[ShortString::capacity + 1];
         name.copyTerminated(path);
         struct stat status;
         if (stat(path, &status) != 0) fail("a page file is missing");
-        if (status.st_size != off_t(pageFileSize)) fail("a page file is not whole");
+        if (status.st_size != off_t(bmpPageLength())) fail("a page file is not whole");
     }
 }
 
@@ -447,11 +501,56 @@ inline void drawOneMoreLine(const uint8_t* header, const uint8_t* text, size_t t
     if (flowState.penY != penY) fail("drawLine moved the pen down");
 }
 
+// The code point of a UTF-8 sequence of `length` bytes whose lead is `lead`, its later bytes
+// all `later` (a made-up end of a cut sequence); -1 when it is no character RFC 3629 allows.
+inline int64_t utf8CodePoint(const uint8_t* bytes, size_t present, size_t length, uint8_t later) {
+    static const int64_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    int64_t point = bytes[0] & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        const uint8_t next = k < present ? bytes[k] : later;
+        if ((next & 0xC0) != 0x80) return -1;
+        point = point << 6 | (next & 0x3F);
+    }
+    if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return -1;
+    return point;
+}
+
+// Without a mark: the first 64 KiB decode as UTF-8 (a sequence cut by their end counts when
+// some ending of it would be a character) and hold at least 16 whole characters of two bytes or
+// more.
+inline bool plainlyUtf8(const uint8_t* text, size_t size) {
+    const size_t window = size < 64 * 1024 ? size : 64 * 1024;
+    int multiByte = 0;
+    for (size_t at = 0; at < window;) {
+        const uint8_t lead = text[at];
+        const size_t length = lead < 0x80   ? 1
+                              : lead < 0xC0 ? 0
+                              : lead < 0xE0 ? 2
+                              : lead < 0xF0 ? 3
+                              : lead < 0xF8 ? 4
+                                            : 0;
+        if (length == 0) return false;
+        if (length == 1) {
+            ++at;
+            continue;
+        }
+        const size_t present = window - at < length ? window - at : length;
+        if (utf8CodePoint(text + at, present, length, 0x80) < 0 &&
+            (present == length || utf8CodePoint(text + at, present, length, 0xBF) < 0))
+            return false;
+        if (present == length) ++multiByte; // a cut one is no whole character
+        at += length;
+    }
+    return multiByte >= 16;
+}
+
 // The rule for a text refused as plainly not single-byte, written again from its words: UTF-8's
 // byte order mark, or a UTF-16 one followed by units whose high bytes take at most four values
-// over the first 256 units, among which is a blank, a CR or an LF.
+// over the first 256 units, among which is a blank, a CR or an LF, or UTF-8 without a mark.
 inline bool plainlyNotSingleByte(const uint8_t* text, size_t size) {
     if (size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) return true;
+    if (plainlyUtf8(text, size)) return true;
     if (size < 2 || !((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF)))
         return false;
     const bool little = text[0] == 0xFF;
@@ -489,10 +588,13 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     startFlowState();
     drawnLineCount = 0;
     recordingDrawnLines = true;
+    choosePageThreads(0, false); // every page drawn and written on this thread, as it comes
+    startPagePipeline();
     flowText();
     if (expectedOutcome != Outcome::returns) fail("a text plainly not single-byte was taken");
     recordingDrawnLines = false;
-    writePage(flowState.pageNumber);
+    pageFinished(flowState.pageNumber);
+    pagesFinished();
     checkDrawnLines(text, textSize);
     if (flowState.pendingWidth != uint16_t(widthOf(flowState.pendingLine)))
         fail("pendingWidth differs from the widths of pendingLine");

@@ -73,10 +73,10 @@ using PagePipelineDeathTest = PagePipeline;
 
 } // namespace
 
-TEST(PagePipelineThreads, OneEncoderLessThanTheProcessorsAtMostEightAtLeastOne) {
+TEST(PagePipelineThreads, OneEncoderLessThanTheProcessorsAtMostEightAsManyOnOneOrTwo) {
     const struct {
         uint32_t processors, encoders;
-    } cases[] = {{1, 1}, {2, 1}, {3, 2}, {8, 7}, {9, 8}, {15, 8}, {64, 8}};
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {8, 7}, {9, 8}, {15, 8}, {64, 8}};
     for (const auto& c : cases)
         EXPECT_EQ(encoderThreadsFor(c.processors), c.encoders) << c.processors << " processors";
 }
@@ -139,8 +139,11 @@ TEST_F(PagePipelineDeathTest, ARunErrorFirstWritesEveryFinishedPageThenReportsIt
         // The pages as they come out one at a time, without the pipeline's threads.
         ASSERT_EQ(mkdir("alone", 0777), 0);
         ASSERT_EQ(chdir("alone"), 0);
+        choosePageThreads(0, false);
+        startPagePipeline();
         composePages(4);
-        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+        pagesFinished();
+        std::memset(pageRaster.pixels, 0, pageSize.bytes);
         ASSERT_EQ(chdir(base.c_str()), 0);
         // With the threads, a run error raised while they hold pages.
         EXPECT_EXIT(

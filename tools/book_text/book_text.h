@@ -116,6 +116,10 @@ class ParagraphBuilder {
     void endHeading();
     // An empty line, unless the book starts here or already has one.
     void emptyLine();
+    // The book the paragraphs go into.
+    const BookText& book() const { return book_; }
+    // How much text it has taken so far, in bytes: grows whenever anything is written.
+    size_t gathered() const { return total_ + current_.size(); }
     // The last paragraph ended is a heading (and nothing has come since).
     bool afterHeading() const {
         return current_.empty() && !book_.paragraphs.empty() && book_.paragraphs.back().heading;
