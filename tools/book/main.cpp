@@ -3,7 +3,9 @@
 #include "book/book_folder.h"
 #include "book/command_line.h"
 #include "book/default_font.h"
+#include "book/device_presets.h"
 #include "book/host_system.h"
+#include "book/page_choice.h"
 #include "book/settings_text.h"
 #include "book_text/book_file.h"
 #include "book_text/book_kind.h"
@@ -12,8 +14,6 @@
 #include "common/atomic_write.h"
 #include "common/code_page.h"
 #include "common/console_program.h"
-#include "font_maker/glyph_render.h"
-#include "font_maker/strip_image.h"
 
 #include <cstdio>
 #include <libxml/parser.h>
@@ -45,19 +45,6 @@ bool chooseFont(BookOptions& options, std::string& warning, std::string& problem
     return problem.empty();
 }
 
-// The strip font as veltrana-font makes it, and the line spacing that fits it.
-bool makeFont(const BookOptions& options, const CodePageMap& characters, std::string& image,
-              int& lineSpacing, std::string& problem) {
-    std::vector<int> keptApart; // cells drawn otherwise to keep their marks apart
-    problem =
-        makeStrip({options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128, characters},
-                  keptApart);
-    if (!problem.empty()) return false;
-    image = stripImage();
-    lineSpacing = fittingLineSpacing();
-    return true;
-}
-
 size_t countPages(const std::string& folder) {
     std::vector<std::string> names;
     if (!host::listFolder(folder, names).empty()) return 0;
@@ -77,17 +64,21 @@ int convert(BookOptions& options) {
     if (problem.empty()) problem = mapCodePage(options.codePage.c_str(), characters);
     if (problem.empty()) problem = registerCodePageEncodings();
     if (!problem.empty()) return fail(problem);
+    const std::string typesetting = checkTypesetting(options, characters);
 
     std::string font;
-    if (!makeFont(options, characters, font, options.page.lineSpacing, problem))
-        return fail(problem);
+    problem = makeBookFont(options, characters, font);
+    if (!problem.empty()) return fail(problem);
     // The text as veltrana-text writes it.
     ConvertedBook book;
     problem =
         convertBook(options.bookPath, {options.encoding, options.keepLines}, characters, book);
     if (!problem.empty()) return fail(problem);
+    finishPageSettings(options, book.text);
     const std::string settings = settingsFileText(options.page);
     if (!fontWarning.empty()) say(fontWarning);
+    say(fontLine(options));
+    if (!typesetting.empty()) say(typesetting);
 
     problem = prepareFolder(folder, state, options.bookPath);
     const struct {
@@ -136,6 +127,9 @@ int makePages(int argc, char** argv) {
         return 0;
     case BookAction::showVersion:
         std::printf("veltrana-book %s\n", VELTRANA_VERSION);
+        return 0;
+    case BookAction::showDevices:
+        std::fputs(devicePresetTable().c_str(), stdout);
         return 0;
     case BookAction::fail:
         return fail(problem);

@@ -1,0 +1,110 @@
+#include "book/device_presets.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+const DevicePreset devicePresets[] = {
+    {"camera", 3072, 2304, 8, 13, 0, "a camera's screen, zoomed into a column"},
+    {"frame", 1024, 768, 2, 17, 24, "a photo frame of 1024 x 768 (8 inch and less)"},
+    {"frame-wide", 1280, 800, 2, 20, 26, "a photo frame of 1280 x 800 (10 inch)"},
+    {"tv", 1920, 1080, 2, 30, 54, "a television or monitor of 1920 x 1080"},
+    {"tv-4k", 3840, 2160, 3, 40, 108, "a television of 3840 x 2160"},
+    {"phone", 1080, 2400, 1, 34, 40, "a phone held upright, 1080 x 2400"},
+    {"ereader", 1072, 1448, 1, 34, 40, "an e-book reader's picture viewer, 1072 x 1448"},
+};
+const int devicePresetCount = int(sizeof devicePresets / sizeof devicePresets[0]);
+
+const DevicePreset* findDevicePreset(const std::string& name) {
+    for (const DevicePreset& preset : devicePresets)
+        if (name == preset.name) return &preset;
+    return nullptr;
+}
+
+std::string devicePresetNames() {
+    std::string names;
+    for (const DevicePreset& preset : devicePresets)
+        names += (names.empty() ? "" : ", ") + std::string(preset.name);
+    return names;
+}
+
+std::string devicePresetTable() {
+    std::string table = "name        page         columns  font   for\n";
+    for (const DevicePreset& preset : devicePresets) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-11s %4d x %-4d   %d       %2d px  %s\n", preset.name,
+                      preset.width, preset.height, preset.columns, preset.pixelSize,
+                      preset.whatItIsFor);
+        table += line;
+    }
+    return table + "Every preset makes JPEG pages.\n";
+}
+
+namespace {
+
+constexpr int leastPageSide = 64;
+constexpr int mostPageSide = 4096;
+
+bool readSide(const std::string& text, int& side) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || number < leastPageSide || number > mostPageSide) return false;
+    side = int(number);
+    return true;
+}
+
+int shorterSide(int width, int height) {
+    return width < height ? width : height;
+}
+
+} // namespace
+
+bool readPageSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find_first_of("xX");
+    return x != std::string::npos && readSide(text.substr(0, x), width) &&
+           readSide(text.substr(x + 1), height);
+}
+
+int fontSizeForPage(int width, int height) {
+    const int size = int(std::lround(shorterSide(width, height) / 45.0));
+    return size < 13 ? 13 : size;
+}
+
+int marginForPage(int width, int height) {
+    return int(std::lround(shorterSide(width, height) / 32.0));
+}
+
+TextArea textAreaFor(int width, int height, int margin) {
+    if (margin == 0) return cameraTextArea;
+    return {margin, height - 1 - margin, margin, width - 1 - margin};
+}
+
+int columnsForLineLength(const PageSettings& page, double meanAdvance) {
+    constexpr double fewest = 55, most = 75;
+    int best = 1;
+    double bestDistance = 0;
+    for (int columns = 1; columns <= pageColumns; ++columns) {
+        PageSettings tried = page;
+        tried.columns = columns;
+        const ColumnEdges edges = columnEdges(tried);
+        const double characters = (edges.right[0] - edges.left[0] + 1) / meanAdvance;
+        const double distance = characters < fewest ? fewest - characters
+                                : characters > most ? characters - most
+                                                    : 0;
+        if (columns == 1 || distance <= bestDistance) {
+            best = columns;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+int leastLineSpacing(int width, int height, int pixelSize) {
+    if (width == cameraPageWidth && height == cameraPageHeight) return 0;
+    const int fiftieth = (shorterSide(width, height) + 49) / 50;
+    const int leading = (pixelSize * 6 + 2) / 5; // 1.2 em, rounded
+    return fiftieth > leading ? fiftieth : leading;
+}

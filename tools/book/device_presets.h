@@ -1,0 +1,49 @@
+// The pages for a screen: veltrana-book's device presets and what --page derives from a page
+// size (the font size, the margin, the columns).
+#pragma once
+
+#include "book/settings_text.h"
+
+#include <string>
+
+struct DevicePreset {
+    const char* name;
+    int width;
+    int height;
+    int columns;
+    int pixelSize;
+    int margin;              // pixels around the text; 0: the camera page's own edges
+    const char* whatItIsFor; // one line for --device list
+};
+
+// camera, frame, frame-wide, tv, tv-4k, phone, ereader.
+extern const DevicePreset devicePresets[];
+extern const int devicePresetCount;
+
+// The preset of that name, or null.
+const DevicePreset* findDevicePreset(const std::string& name);
+// "camera, frame, ..., ereader".
+std::string devicePresetNames();
+// What --device list prints: a heading and one line a preset.
+std::string devicePresetTable();
+
+// WIDTHxHEIGHT ("1366x768", x or X), each 64 to 4096; false for anything else.
+bool readPageSize(const std::string& text, int& width, int& height);
+
+// For a page given by its size alone: the font at a 45th of the shorter side (13 pixels at
+// least), and a margin of a 32nd of the shorter side.
+int fontSizeForPage(int width, int height);
+int marginForPage(int width, int height);
+
+// The text area of a page: the camera page's own edges (top 5, bottom 2294, left 5, right 3062)
+// when margin is 0, else `margin` pixels free on every side.
+TextArea textAreaFor(int width, int height, int margin);
+
+// Of 1 to 8 columns of page's area and gutters, the count whose full lines hold 55 to 75
+// characters of `meanAdvance` pixels each (the nearest to that when none does; more columns
+// when two are as near).
+int columnsForLineLength(const PageSettings& page, double meanAdvance);
+
+// The least line spacing for a page read on a screen as it is: a 50th of the shorter side and
+// 1.2 em of the font, whichever is more; nothing on the camera page, which is zoomed into.
+int leastLineSpacing(int width, int height, int pixelSize);
