@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-const DevicePreset devicePresets[] = {
+const DevicePreset devicePresets[devicePresetCount] = {
     {"camera", 3072, 2304, 8, 13, 0, "a camera's screen, zoomed into a column"},
     {"frame", 1024, 768, 2, 17, 24, "a photo frame of 1024 x 768 (8 inch and less)"},
     {"frame-wide", 1280, 800, 2, 20, 26, "a photo frame of 1280 x 800 (10 inch)"},
@@ -14,7 +14,6 @@ const DevicePreset devicePresets[] = {
     {"phone", 1080, 2400, 1, 34, 40, "a phone held upright, 1080 x 2400"},
     {"ereader", 1072, 1448, 1, 34, 40, "an e-book reader's picture viewer, 1072 x 1448"},
 };
-const int devicePresetCount = int(sizeof devicePresets / sizeof devicePresets[0]);
 
 const DevicePreset* findDevicePreset(const std::string& name) {
     for (const DevicePreset& preset : devicePresets)
@@ -82,24 +81,32 @@ TextArea textAreaFor(int width, int height, int margin) {
     return {margin, height - 1 - margin, margin, width - 1 - margin};
 }
 
-int columnsForLineLength(const PageSettings& page, double meanAdvance) {
-    constexpr double fewest = 55, most = 75;
-    int best = 1;
-    double bestDistance = 0;
-    for (int columns = 1; columns <= pageColumns; ++columns) {
+void fitColumnsToLines(PageSettings& page,
+                       const std::function<double(int columnWidth)>& lineLength) {
+    constexpr double fewest = 55, most = 75, aim = 70;
+    const auto widthOf = [&page](int columns) {
         PageSettings tried = page;
         tried.columns = columns;
         const ColumnEdges edges = columnEdges(tried);
-        const double characters = (edges.right[0] - edges.left[0] + 1) / meanAdvance;
-        const double distance = characters < fewest ? fewest - characters
-                                : characters > most ? characters - most
-                                                    : 0;
-        if (columns == 1 || distance <= bestDistance) {
-            best = columns;
-            bestDistance = distance;
+        return edges.right[0] - edges.left[0] + 1;
+    };
+    page.columns = 1;
+    for (int columns = pageColumns; columns > 1; --columns)
+        if (lineLength(widthOf(columns)) >= fewest) {
+            page.columns = columns;
+            break;
         }
+    // Lines too long for the count: the text area narrows, by the same on either side.
+    for (int step = 0; step < 8; ++step) {
+        const int width = widthOf(page.columns);
+        const double length = lineLength(width);
+        if (length <= most) break;
+        const int narrower = int(width * aim / length);
+        const int inset = (page.columns * (width - narrower) + 1) / 2;
+        if (inset < 1 || page.area.right - page.area.left - 2 * inset < page.columns) break;
+        page.area.left += inset;
+        page.area.right -= inset;
     }
-    return best;
 }
 
 int leastLineSpacing(int width, int height, int pixelSize) {

@@ -4,6 +4,7 @@
 
 #include "book/settings_text.h"
 
+#include <functional>
 #include <string>
 
 struct DevicePreset {
@@ -17,8 +18,8 @@ struct DevicePreset {
 };
 
 // camera, frame, frame-wide, tv, tv-4k, phone, ereader.
-extern const DevicePreset devicePresets[];
-extern const int devicePresetCount;
+constexpr int devicePresetCount = 7;
+extern const DevicePreset devicePresets[devicePresetCount];
 
 // The preset of that name, or null.
 const DevicePreset* findDevicePreset(const std::string& name);
@@ -39,10 +40,12 @@ int marginForPage(int width, int height);
 // when margin is 0, else `margin` pixels free on every side.
 TextArea textAreaFor(int width, int height, int margin);
 
-// Of 1 to 8 columns of page's area and gutters, the count whose full lines hold 55 to 75
-// characters of `meanAdvance` pixels each (the nearest to that when none does; more columns
-// when two are as near).
-int columnsForLineLength(const PageSettings& page, double meanAdvance);
+// For a page given by its size: the most columns (of 1 to 8, with page's area and gutters)
+// whose full lines hold 55 characters or more, as lineLength(column width) says; when these
+// lines hold more than 75, the text area narrows by the same on the left and the right until
+// they hold about 70.
+void fitColumnsToLines(PageSettings& page,
+                       const std::function<double(int columnWidth)>& lineLength);
 
 // The least line spacing for a page read on a screen as it is: a 50th of the shorter side and
 // 1.2 em of the font, whichever is more; nothing on the camera page, which is zoomed into.

@@ -77,8 +77,6 @@ int convert(BookOptions& options) {
     finishPageSettings(options, book.text);
     const std::string settings = settingsFileText(options.page);
     if (!fontWarning.empty()) say(fontWarning);
-    say(fontLine(options));
-    if (!typesetting.empty()) say(typesetting);
 
     problem = prepareFolder(folder, state, options.bookPath);
     const struct {
@@ -92,6 +90,8 @@ int convert(BookOptions& options) {
         undoFolder(folder, state);
         return fail(problem);
     }
+    say(fontLine(options));
+    if (!typesetting.empty()) say(typesetting);
     for (const std::string& notice : book.notices)
         say(notice);
     const std::string replaced = summaryLine(book.summary, options.codePage, characters);

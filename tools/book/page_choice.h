@@ -22,10 +22,13 @@ std::string fontLine(const BookOptions& options);
 // else it is empty (also when --ragged and --no-hyphens leave nothing to drop).
 std::string checkTypesetting(BookOptions& options, const CodePageMap& characters);
 
-// The mean advance in pixels of the characters of `text` in the font made last: line ends and
-// other control codes left out, and soft hyphens too when they take no width (HYPHENS).
-double meanAdvance(const std::string& text, bool softHyphensHidden);
+// The mean number of characters of a full line (any line of a paragraph but its last) when
+// `text` is set in columns of `columnWidth` pixels in the font made last: each line filled
+// with the words that fit, and with HYPHENS the head of the next word up to a soft hyphen,
+// with the hyphen. Judged by the first few thousand lines; 0 for a text without full lines.
+double meanLineLength(const std::string& text, int columnWidth, bool hyphens);
 
 // After the font and the text are made: gutters of 2 em, a line spacing of at least the page's
-// least, and for --page without --columns the columns that give lines of 55 to 75 characters.
+// least, and for --page without --columns the columns (and if need be narrower margins) that
+// give lines of 55 to 75 characters.
 void finishPageSettings(BookOptions& options, const std::string& text);
