@@ -127,6 +127,56 @@ TEST(HtmlBooks, ByContentOrByName) {
     EXPECT_EQ(read("Use <html> to start.\n").kind, BookKind::plainText);
 }
 
+TEST(Books, KeepTheLanguageTheyDeclare) {
+    // An EPUB whose package document and first page say what is given (empty: nothing).
+    const auto epub = [](const std::string& dcLanguage, const std::string& pageAttributes) {
+        std::vector<ZipMember> members = epubWithChapter("<p>Text</p>");
+        if (!dcLanguage.empty())
+            members[2].contents = replaced(
+                members[2].contents, "<manifest>",
+                "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>T</dc:title>"
+                "<dc:language>" +
+                    dcLanguage + "</dc:language></metadata><manifest>");
+        members[3].contents =
+            replaced(members[3].contents, "<html ", "<html " + pageAttributes + " ");
+        return zipArchive(members);
+    };
+    const std::string fb2 = fb2Sample();
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {"EPUB dc:language", epub("ru", ""), "ru"},
+        {"EPUB dc:language over the page's", epub("en-GB", "xml:lang=\"de\""), "en-gb"},
+        {"EPUB without dc:language: the first page's xml:lang", epub("", "xml:lang=\"uk_UA\""),
+         "uk-ua"},
+        {"EPUB without dc:language: the first page's lang", epub("", "lang=\"DE\""), "de"},
+        {"EPUB declaring none", epub("", ""), ""},
+        {"FB2 title-info lang", replaced(fb2, "<book-title>", "<lang> RU </lang><book-title>"),
+         "ru"},
+        {"FB2 lang outside title-info",
+         replaced(fb2, "<description>",
+                  "<description><document-info><lang>en</lang>"
+                  "</document-info>"),
+         ""},
+        {"FB2 declaring none", fb2, ""},
+        {"HTML lang", "<!DOCTYPE html><html lang=\"en-US\"><body><p>Text</p></body></html>",
+         "en-us"},
+        {"XHTML xml:lang",
+         replaced(epubWithChapter("<p>Text</p>").back().contents, "<html ",
+                  "<html xml:lang=\"ru-RU\" "),
+         "ru-ru"},
+        {"HTML lang that is no tag", "<html lang=\"ru, en\"><body><p>Text</p></body></html>", ""},
+        {"plain text", "Text, with <html lang=\"ru\"> in it.\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BookKind kind;
+        EXPECT_EQ(readBook(c.bytes, {}, kind, "book").language, c.expected);
+    }
+}
+
 TEST(HtmlBooks, BrokenXhtmlIsReadAsHtml) {
     // An e-mail address in angle brackets, as metadata pages have it: no well-formed XML.
     const std::string broken = "<h1>About</h1><p>Write to <name@host> today.</p>";

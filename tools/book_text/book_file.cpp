@@ -38,14 +38,22 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
 }
 
 std::string convertBook(const std::string& path, const PlainTextOptions& plain,
-                        const CodePageMap& map, ConvertedBook& converted) {
+                        const CodePageMap& map, ConvertedBook& converted,
+                        const HyphenationChoice& hyphenation) {
     std::string bytes, problem;
     if (!readWholeBook(path, bytes, problem)) return path + ": " + problem;
     try {
         BookText book = readBook(bytes, plain, converted.kind, path);
         std::string().swap(bytes); // the file is not needed while its text is written
         converted.notices = std::move(book.notices);
-        converted.text = encodeBook(book, map, converted.summary);
+        converted.language = book.language;
+        if (hyphenation.enabled) {
+            TextHyphenation hyphenating(hyphenation, book.language, map, converted.notices);
+            converted.text = encodeBook(book, map, converted.summary, &hyphenating);
+            if (hyphenating.keepsSoftHyphens()) converted.notices.push_back(hyphenating.summary());
+        } else {
+            converted.text = encodeBook(book, map, converted.summary);
+        }
     } catch (const BookProblem& refused) {
         return path + ": " + refused.what();
     } catch (const std::bad_alloc&) {

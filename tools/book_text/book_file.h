@@ -4,6 +4,7 @@
 
 #include "book_text/book_kind.h"
 #include "book_text/code_page_output.h"
+#include "book_text/hyphenation.h"
 #include "common/code_page.h"
 
 #include <cstddef>
@@ -22,10 +23,14 @@ struct ConvertedBook {
     OutputSummary summary;
     std::vector<std::string> notices; // pages read as HTML, notes moved, ...
     BookKind kind = BookKind::plainText;
+    std::string language; // as BookText has it: "ru", "en-gb", empty when the book names none
 };
 
 // Reads the book at `path` and writes its text in the code page of `map`. Returns an empty
 // string, or why it cannot, starting with the path. The code page encodings must be
 // registered with libxml2 first (registerCodePageEncodings).
+// With `hyphenation` enabled, the words get the soft hyphens of their break points
+// (hyphenation.h).
 std::string convertBook(const std::string& path, const PlainTextOptions& plain,
-                        const CodePageMap& map, ConvertedBook& converted);
+                        const CodePageMap& map, ConvertedBook& converted,
+                        const HyphenationChoice& hyphenation = {});

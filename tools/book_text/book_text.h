@@ -74,6 +74,9 @@ struct BookText {
     std::vector<std::string> notices;
     // Notes moved behind their chapter or to the end of the book.
     size_t notesMoved = 0;
+    // The language the book declares, as a tag: lowercased, '_' as '-' ("ru", "en-gb");
+    // empty when it declares none.
+    std::string language;
 };
 
 // What is wrong with a book, in a few words; main puts the file name in front.
@@ -132,6 +135,11 @@ class ParagraphBuilder {
     size_t column_ = 0; // in the current preformatted line, in characters
     size_t total_ = 0;
 };
+
+// A declared language as BookText keeps it: blanks around it dropped, lowercased, '_' as '-';
+// empty when what is declared is no tag (anything but letters, digits and '-', or longer than
+// a tag gets).
+std::string languageTag(std::string_view declared);
 
 // A note's mark as the text shows it: "[1]" for the label "1".
 std::string bracketed(const std::string& label);

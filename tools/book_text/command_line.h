@@ -1,6 +1,8 @@
 // veltrana-text's command line: a book and options, in the usual form.
 #pragma once
 
+#include "book_text/hyphenation.h"
+
 #include <string>
 
 struct TextOptions {
@@ -9,6 +11,7 @@ struct TextOptions {
     std::string codePage = "WINDOWS-1251";
     std::string encoding; // of a plain text; empty: UTF-8 or UTF-16 after a byte order mark
     bool keepLines = false;
+    HyphenationChoice hyphenation; // --hyphenate[=LANG], its language as a tag
 };
 
 enum class TextAction { convert, showHelp, showVersion, fail };

@@ -209,6 +209,11 @@ BookText readFb2(const std::string& bytes, const std::string& what) {
     if (!isElement(root, "FictionBook")) throw BookProblem(what + " is no FictionBook document");
     BookText book;
     if (!text.notice.empty()) book.notices.push_back(text.notice);
+    const xmlNode* description = childElement(root, "description");
+    const xmlNode* titleInfo =
+        description != nullptr ? childElement(description, "title-info") : nullptr;
+    const xmlNode* lang = titleInfo != nullptr ? childElement(titleInfo, "lang") : nullptr;
+    if (lang != nullptr) book.language = languageTag(nodeText(lang));
     ParagraphBuilder out(book);
     Fb2Gatherer gatherer(out);
     for (const xmlNode* body = root->children; body != nullptr; body = body->next)

@@ -511,6 +511,11 @@ std::vector<std::string> XhtmlGatherer::takeReferenceLinks() {
     return links;
 }
 
+std::string declaredLanguage(const xmlNode* html) {
+    // xml:lang and lang are both "lang" by their local name.
+    return languageTag(attribute(html, "lang"));
+}
+
 BookText readHtml(const std::string& bytes, const std::string& encoding) {
     const XmlText text = prepareXmlText(bytes, "the book");
     BookText book;
@@ -527,6 +532,7 @@ BookText readHtml(const std::string& bytes, const std::string& encoding) {
     if (asHtml) doc = parseHtml(text, encoding, HtmlUnnamed::refused);
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     const xmlNode* body = root != nullptr ? childElement(root, "body") : nullptr;
+    if (root != nullptr) book.language = declaredLanguage(root);
     ParagraphBuilder out(book);
     XhtmlGatherer gatherer(out);
     out.mayHoldBadUtf8(asHtml);

@@ -65,6 +65,9 @@ class XhtmlGatherer {
     bool parentHoldsText_ = false;
 };
 
+// The language an html element declares (xml:lang or lang), as a tag; empty when none.
+std::string declaredLanguage(const xmlNode* html);
+
 // A whole HTML or XHTML book. A document that starts as XML is read as XML first, and as HTML
 // when it is no well-formed XML (said in the book's notices); `encoding` is the one --from
 // names, for an HTML document that names none.

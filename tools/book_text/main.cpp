@@ -32,7 +32,8 @@ int convert(const TextOptions& options) {
     // declares that code page.
     registerCodePageEncodings();
     ConvertedBook book;
-    problem = convertBook(options.bookPath, {options.encoding, options.keepLines}, map, book);
+    problem = convertBook(options.bookPath, {options.encoding, options.keepLines}, map, book,
+                          options.hyphenation);
     if (!problem.empty()) return fail(problem);
     problem = writeFileAtomically(options.outputPath, book.text);
     if (!problem.empty()) return fail(problem);
