@@ -177,6 +177,9 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
                 list->insert(list->end(), {"--codepage", c.options[k + 1]});
     }
     fontArgs.insert(fontArgs.end(), {"--size", size});
+    // The words are hyphenated when line 40 says HYPHENS.
+    if (c.layout.typesetting.find("HYPHENS") != std::string::npos)
+        textArgs.push_back("--hyphenate");
     const HandRun hand =
         runByHand(std::string(c.label) + "-hand", book, fontArgs, c.layout, textArgs);
     const std::string folder = c.label;
@@ -359,15 +362,17 @@ TerminalRun runBookOnTerminal(const std::vector<std::string>& args,
 TEST_F(BookRun, OnATerminalOneLineSaysWhereThePagesAre) {
     NEED_SYSTEM_SERIF(font);
     writeWholeFile("book.txt", "A fine text.\n");
-    TerminalRun run = runBookOnTerminal({"--font", font, "-o", directory + "/pages", "book.txt"});
+    TerminalRun run =
+        runBookOnTerminal({"--font", font, "--no-hyphens", "-o", directory + "/pages", "book.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.shown;
     const std::string converterLine =
         "veltrana-book: font: " + font + ", 13 px\r\n1 page in 100_PANA\r\n";
     const std::string ownLine = "1 page in " + directory + "/pages/100_PANA\r\n";
     EXPECT_EQ(run.shown, converterLine + "\033[A\r\033[K" + ownLine);
     // With standard output elsewhere, the converter's line is all the terminal shows.
-    run = runBookOnTerminal({"--font", font, "-o", directory + "/pages", "book.txt"},
-                            directory + "/said.txt");
+    run =
+        runBookOnTerminal({"--font", font, "--no-hyphens", "-o", directory + "/pages", "book.txt"},
+                          directory + "/said.txt");
     ASSERT_EQ(run.exitCode, 0) << run.shown;
     EXPECT_EQ(run.shown, converterLine);
     EXPECT_EQ(readWholeFile("said.txt"), "1 page in " + directory + "/pages/100_PANA\n");
@@ -455,7 +460,8 @@ TEST_F(BookRun, FailedConversionKeepsWhatWasWrittenAndExitsFour) {
     chmod("bin/veltrana", 0755);
     writeWholeFile("book.txt", "A fine text.\n");
     const std::string copy = directory + "/bin/veltrana-book";
-    const ProgramResult failed = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    const ProgramResult failed =
+        runProgram(".", copy.c_str(), {"--font", font, "--no-hyphens", "book.txt"});
     EXPECT_EQ(failed.exitCode, 4);
     EXPECT_EQ(failed.standardError.rfind("veltrana-book: font: " + font +
                                              ", 13 px\n"
@@ -486,7 +492,9 @@ TEST_F(BookRun, DefaultFontAndHelp) {
         writeWholeFile("book.txt", "A fine text.\n");
         const ProgramResult made = runBook(".", {"book.txt"});
         ASSERT_EQ(made.exitCode, 0) << made.standardError;
-        EXPECT_EQ(made.standardError, "veltrana-book: font: " + liberation2 + ", 13 px\n");
+        EXPECT_EQ(made.standardError.rfind("veltrana-book: font: " + liberation2 + ", 13 px\n", 0),
+                  0u)
+            << made.standardError;
         ASSERT_EQ(runProgram(".", VELTRANA_FONT_BINARY, {"-o", "ref.mzf", liberation2}).exitCode,
                   0);
         EXPECT_TRUE(readWholeFile("book/TimesNewRoman13.mzf") == readWholeFile("ref.mzf"));

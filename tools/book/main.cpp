@@ -71,8 +71,8 @@ int convert(BookOptions& options) {
     if (!problem.empty()) return fail(problem);
     // The text as veltrana-text writes it.
     ConvertedBook book;
-    problem =
-        convertBook(options.bookPath, {options.encoding, options.keepLines}, characters, book);
+    problem = convertBook(options.bookPath, {options.encoding, options.keepLines}, characters, book,
+                          {options.hyphenate, ""});
     if (!problem.empty()) return fail(problem);
     finishPageSettings(options, book.text);
     const std::string settings = settingsFileText(options.page);
