@@ -19,8 +19,8 @@ void resetRunRecords(PageRasterReset raster) {
     flowState = FlowState{};
     std::memset(&stripFont, 0, sizeof stripFont);
     sharedBlockFile = BlockFile{};
-    if (raster == PageRasterReset::clear)
-        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+    if (raster == PageRasterReset::clear) std::memset(pageRaster.pixels, 0, pageSize.bytes);
+    setPageSize(defaultPageWidth, defaultPageHeight);
 }
 
 void runConversion() {

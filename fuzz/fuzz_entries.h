@@ -15,6 +15,8 @@
 #include "layout/text_flow.h"
 #include "output/bmp_page.h"
 #include "output/page_image.h"
+#include "output/page_pipeline.h"
+#include "page/finished_pages.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -46,7 +48,7 @@ inline void resetRecords() {
 
 // Only the flow draws; the other entries leave the 7 MB raster alone and spare its clearing.
 inline void clearPageRaster() {
-    std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+    std::memset(pageRaster.pixels, 0, pageSize.bytes);
 }
 
 inline void writeInputFile(const char* name, const uint8_t* data, size_t size) {
@@ -425,12 +427,12 @@ inline int32_t widthOf(const ShortString& line) {
 inline void checkPagesWritten() {
     for (int32_t page = 1; page <= flowState.pageNumber; ++page) {
         ShortString name;
-        composePageFileName(page, name);
+        composePageFileName(page, settings.pageFormat, name);
         char path[ShortString::capacity + 1];
         name.copyTerminated(path);
         struct stat status;
         if (stat(path, &status) != 0) fail("a page file is missing");
-        if (status.st_size != off_t(pageFileSize)) fail("a page file is not whole");
+        if (status.st_size != off_t(bmpPageLength())) fail("a page file is not whole");
     }
 }
 
@@ -489,10 +491,13 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     startFlowState();
     drawnLineCount = 0;
     recordingDrawnLines = true;
+    choosePageThreads(0, false); // every page drawn and written on this thread, as it comes
+    startPagePipeline();
     flowText();
     if (expectedOutcome != Outcome::returns) fail("a text plainly not single-byte was taken");
     recordingDrawnLines = false;
-    writePage(flowState.pageNumber);
+    pageFinished(flowState.pageNumber);
+    pagesFinished();
     checkDrawnLines(text, textSize);
     if (flowState.pendingWidth != uint16_t(widthOf(flowState.pendingLine)))
         fail("pendingWidth differs from the widths of pendingLine");

@@ -17,6 +17,10 @@
 // does not convert. On line 36 a first word that begins with a format word followed at once by
 // no letter ("JPEG90", "PNG;"), or that names another image format ("WEBP", "TIFF"), is
 // refused too; one that goes on with letters ("PNGX") is a note.
+//
+// Lines 42 and 43 (41 is a label) may give the page's width and height in pixels, 64 to 4096
+// each (page/page_raster.h); each is a note by line 38's rule, two notes leave 3072 x 2304,
+// and a number with a note on the other line is refused, naming the note's line.
 #pragma once
 
 #include "fileio/short_string.h"
@@ -52,6 +56,6 @@ constexpr int settingsLineCount = 34;
 int32_t parseNumber(const ShortString& text, int32_t& value);
 
 // Fills settings from the file, creating it first when it does not exist. A value that does
-// not convert, or a refused line 36 or 38, ends the run with code 106, naming the first such
-// line.
+// not convert, or a refused line 36, 38, 42 or 43, ends the run with code 106, naming the first
+// such line. Sets the page size.
 void readSettings();

@@ -139,8 +139,11 @@ TEST_F(PagePipelineDeathTest, ARunErrorFirstWritesEveryFinishedPageThenReportsIt
         // The pages as they come out one at a time, without the pipeline's threads.
         ASSERT_EQ(mkdir("alone", 0777), 0);
         ASSERT_EQ(chdir("alone"), 0);
+        choosePageThreads(0, false);
+        startPagePipeline();
         composePages(4);
-        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+        pagesFinished();
+        std::memset(pageRaster.pixels, 0, pageSize.bytes);
         ASSERT_EQ(chdir(base.c_str()), 0);
         // With the threads, a run error raised while they hold pages.
         EXPECT_EXIT(

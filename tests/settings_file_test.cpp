@@ -1,6 +1,7 @@
 // The settings file: the default file, the number syntax and how values are stored.
 #include "test_support.h"
 
+#include "page/page_raster.h"
 #include "settings/settings_file.h"
 
 #include <sys/stat.h>
@@ -325,4 +326,88 @@ TEST_F(SettingsFileDeathTest, FormatOrColumnsThatGoWrongEndTheRunNamingTheirLine
     lines.insert(lines.end(), {"", "PNG x", "", "9"});
     writeWholeFile("veltrana.ini", joinLines(lines));
     EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4), "line 4: \"x\" is not a number");
+}
+
+namespace {
+
+// The default file with lines 35 to 43 after it: lines 36 and 38 empty, then a label and the
+// page's width and height.
+void writeSettingsWithPageSize(const std::string& width, const std::string& height) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines.insert(lines.end(), {"", "", "", "", "", "", "page size:", width, height});
+    writeWholeFile("veltrana.ini", joinLines(lines));
+}
+
+} // namespace
+
+TEST_F(SettingsFile, PageSizeComesFromLines42And43OrStays3072By2304) {
+    const struct {
+        const char* width;
+        const char* height;
+        int32_t pageWidth, pageHeight;
+    } cases[] = {
+        {"1366", "768", 1366, 768},
+        {" 1080", "\t2400", 1080, 2400},
+        {"64", "64", 64, 64},
+        {"4096", "+4096", 4096, 4096},
+        {"$400", "%1000000", 1024, 64}, // the number syntax of every
+                                        // value line
+        {"", "", 3072, 2304},           // two notes
+        {"wide", "tall", 3072, 2304},
+        {"x 1366", " (768)", 3072, 2304},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("line 42 \"") + c.width + "\", line 43 \"" + c.height + "\"");
+        writeSettingsWithPageSize(c.width, c.height);
+        resetRunRecords();
+        readSettings();
+        EXPECT_EQ(pageSize.width, c.pageWidth);
+        EXPECT_EQ(pageSize.height, c.pageHeight);
+        // A BMP row is padded to a multiple of 4 bytes; the raster's rows are laid out so.
+        EXPECT_EQ(pageSize.rowBytes, (uint32_t(c.pageWidth) + 3) / 4 * 4);
+        EXPECT_EQ(pageSize.bytes, pageSize.rowBytes * uint32_t(c.pageHeight));
+    }
+    // A file without lines 41 to 43, after one that had them, gives the page of today.
+    writeWholeFile("veltrana.ini", joinLines(defaultSettingsLines()));
+    readSettings();
+    EXPECT_EQ(pageSize.width, 3072);
+    EXPECT_EQ(pageSize.height, 2304);
+}
+
+TEST_F(SettingsFileDeathTest, PageSizeOutOfRangeOrWithoutItsPartnerEndsTheRunNamingTheLine) {
+    const struct {
+        const char* width;
+        const char* height;
+        const char* report;
+    } cases[] = {
+        {"63", "768", "line 42: \"63\" is not a page width from 64 to 4096 pixels"},
+        {"4097", "768", "line 42: \"4097\" is not a page width from 64 to 4096 pixels"},
+        {"-1366", "768", "line 42: \"-1366\" is not a page width"},
+        {"1366 px", "768", "line 42: \"1366 px\" is not a page width"},
+        {"1366 ", "768", "line 42: \"1366 \" is not a page width"},
+        {"1366", "0", "line 43: \"0\" is not a page height from 64 to 4096 pixels"},
+        {"1366", "$1001", "line 43: \"\\$1001\" is not a page height"},
+        {"1366", "768x", "line 43: \"768x\" is not a page height"},
+        {"99999", "x", "line 42: \"99999\" is not a page width"}, // the number's fault first
+        // A number with a note on the other line: the note's line is named.
+        {"1366", "", "line 43: \"\" is no page height, but line 42 gives the page's width"},
+        {"1366", "tall", "line 43: \"tall\" is no page height"},
+        {"", "768", "line 42: \"\" is no page width, but line 43 gives the page's height"},
+        {"wide", "768", "line 42: \"wide\" is no page width"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("line 42 \"") + c.width + "\", line 43 \"" + c.height + "\"");
+        writeSettingsWithPageSize(c.width, c.height);
+        EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4),
+                    std::string("^Error!\r\nRunError #106 at [0-9A-F]{8}\r\nbad value in settings "
+                                "file \"veltrana.ini\", ") +
+                        c.report);
+    }
+    // Only the first 43 lines count: a line 44 is never read.
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines.insert(lines.end(), {"", "", "", "", "", "", "", "800", "600", "x"});
+    writeWholeFile("veltrana.ini", joinLines(lines));
+    resetRunRecords();
+    readSettings();
+    EXPECT_EQ(pageSize.width, 800);
 }
