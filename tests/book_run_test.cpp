@@ -565,3 +565,126 @@ TEST_F(BookDefaultFont, FirstInstalledCandidateWithAWarningForAFallback) {
     EXPECT_EQ(chooseDefaultFont({"a.ttf", "b.ttf"}, chosen, warning),
               "no font given, and none of a.ttf b.ttf is installed; name one with --font");
 }
+
+namespace {
+
+// A running text of `paragraphs` paragraphs of Russian and English words, made here.
+std::string runningText(int paragraphs) {
+    static const char* const words[] = {
+        "\xD1\x80\xD0\xB5\xD0\xBA\xD0\xB0",                 // река
+        "\xD0\xB4\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB3\xD0\xB0", // дорога
+        "\xD0\xB8",                                         // и
+        "\xD0\xB1\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5"
+        "\xD0\xBA\xD0\xB0",                 // библиотека
+        "\xD0\xB2",                         // в
+        "\xD1\x82\xD0\xB8\xD1\x85\xD0\xBE", // тихо
+        "harbour",
+        "the",
+        "village",
+        "of",
+        "remembered",
+        "quietly",
+        "lanterns",
+        "a"};
+    std::string text;
+    unsigned state = 7;
+    for (int p = 0; p < paragraphs; ++p) {
+        for (int w = 0; w < 60; ++w) {
+            state = state * 1103515245u + 12345u;
+            text += words[(state >> 16) % (sizeof words / sizeof words[0])];
+            text += w == 59 ? ".\n\n" : (state >> 8) % 9 == 0 ? ", " : " ";
+        }
+    }
+    return text;
+}
+
+// The columns of a page, told from its ink: the runs of x that hold ink in the text's rows,
+// where a blank stretch wider than `widestBlank` pixels parts two columns.
+int inkColumns(const RgbPage& page, int widestBlank, int& leftInk, int& rightInk) {
+    std::vector<bool> inked(size_t(page.width), false);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.dark(x, y)) inked[size_t(x)] = true;
+    int columns = 0, blank = widestBlank + 1;
+    leftInk = rightInk = -1;
+    for (int x = 0; x < page.width; ++x) {
+        if (!inked[size_t(x)]) {
+            ++blank;
+            continue;
+        }
+        if (blank > widestBlank) ++columns;
+        if (leftInk < 0) leftInk = x;
+        rightInk = x;
+        blank = 0;
+    }
+    return columns;
+}
+
+} // namespace
+
+// A run per preset, and with options over a preset and with --page: the pages' size, format
+// and columns as their own readers and pixels show them.
+TEST_F(BookRun, EveryPresetMakesPagesOfItsDevice) {
+    NEED_SYSTEM_SERIF(font);
+    writeWholeFile("long.txt", runningText(300));
+    const struct {
+        std::vector<std::string> options;
+        int width, height, columns, pixelSize;
+        const char* extension;
+    } cases[] = {
+        {{"--device", "camera"}, 3072, 2304, 8, 13, ".jpg"},
+        {{"--device", "frame"}, 1024, 768, 2, 17, ".jpg"},
+        {{"--device", "frame-wide"}, 1280, 800, 2, 20, ".jpg"},
+        {{"--device", "tv"}, 1920, 1080, 2, 30, ".jpg"},
+        {{"--device", "tv-4k"}, 3840, 2160, 3, 40, ".jpg"},
+        {{"--device", "phone"}, 1080, 2400, 1, 34, ".jpg"},
+        {{"--device", "ereader"}, 1072, 1448, 1, 34, ".jpg"},
+        {{"--device", "tv", "--columns", "3", "--format", "PNG", "--size", "24"},
+         1920,
+         1080,
+         3,
+         24,
+         ".png"},
+        // For --page the columns follow the text: 0, as many as line 38 says.
+        {{"--page", "1366x768"}, 1366, 768, 0, 17, ".jpg"},
+        {{"--page", "800x600", "--format", "bmp", "--ragged"}, 800, 600, 0, 13, ".bmp"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        const std::string folder = "run" + std::to_string(++run);
+        std::vector<std::string> args = {"--font", font, "-o", folder};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("long.txt");
+        const ProgramResult made = runBook(".", args);
+        ASSERT_EQ(made.exitCode, 0) << made.standardError;
+        EXPECT_EQ(made.standardError.rfind("veltrana-book: font: " + font + ", " +
+                                               std::to_string(c.pixelSize) + " px\n",
+                                           0),
+                  0u)
+            << made.standardError;
+        const std::vector<std::string> pages = listDirectory(folder + "/100_PANA");
+        ASSERT_GE(pages.size(), 2u); // so that page 1 is full
+        EXPECT_EQ(pages[0], std::string("P1000001") + c.extension);
+        const RgbPage page = readPage(folder + "/100_PANA/" + pages[0], c.width, c.height);
+        ASSERT_FALSE(page.rgb.empty());
+        int columns = c.columns;
+        if (columns == 0) {
+            const std::string settings = readWholeFile(folder + "/veltrana.ini");
+            size_t at = 0;
+            for (int line = 1; line < 38; ++line)
+                at = settings.find("\r\n", at) + 2;
+            columns = std::atoi(settings.c_str() + at);
+            EXPECT_GE(columns, 1);
+        }
+        int leftInk = 0, rightInk = 0;
+        EXPECT_EQ(inkColumns(page, c.pixelSize * 3 / 2, leftInk, rightInk), columns);
+        // The text keeps off the page's edges.
+        EXPECT_GE(leftInk, 5);
+        EXPECT_LE(rightInk, c.width - 6);
+        if (c.width != 3072) {
+            EXPECT_GT(leftInk, c.pixelSize / 2);
+            EXPECT_LT(rightInk, c.width - 1 - c.pixelSize / 2);
+        }
+    }
+}
