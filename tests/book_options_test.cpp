@@ -412,7 +412,7 @@ TEST(BookOptions, PresetsGiveLinesOf50To80Characters) {
             EXPECT_EQ(options.pixelSize, preset.pixelSize);
             const int fitting = options.page.lineSpacing;
             const std::string text = inCodePage(sample, codePage);
-            finishPageSettings(options, text);
+            options.page = pageForText(options, text);
             const ColumnEdges edges = columnEdges(options.page);
             const double mean = meanFullLine(text, edges.right[0] - edges.left[0] + 1);
             EXPECT_GE(mean, 50);
@@ -452,7 +452,7 @@ TEST(BookOptions, PageSizeChoosesColumnsForTheTextAndAFontThatFits) {
         options.fontPath = font;
         std::string image;
         ASSERT_EQ(makeBookFont(options, map, image), "");
-        finishPageSettings(options, withCarriageReturns);
+        options.page = pageForText(options, withCarriageReturns);
         EXPECT_EQ(options.page.columns, c.columns);
         const ColumnEdges edges = columnEdges(options.page);
         const double mean = meanFullLine(text, edges.right[0] - edges.left[0] + 1);

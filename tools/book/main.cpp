@@ -74,8 +74,7 @@ int convert(BookOptions& options) {
     problem = convertBook(options.bookPath, {options.encoding, options.keepLines}, characters, book,
                           {options.hyphenate, ""});
     if (!problem.empty()) return fail(problem);
-    finishPageSettings(options, book.text);
-    const std::string settings = settingsFileText(options.page);
+    const std::string settings = settingsFileText(pageForText(options, book.text));
     if (!fontWarning.empty()) say(fontWarning);
 
     problem = prepareFolder(folder, state, options.bookPath);

@@ -120,12 +120,13 @@ double meanLineLength(const std::string& text, int columnWidth, bool hyphens) {
     return lines == 0 ? 0 : double(characters) / double(lines);
 }
 
-void finishPageSettings(BookOptions& options, const std::string& text) {
-    PageSettings& page = options.page;
+PageSettings pageForText(const BookOptions& options, const std::string& text) {
+    PageSettings page = options.page;
     page.leastGutter = 2 * options.pixelSize;
     const int least = leastLineSpacing(page.width, page.height, options.pixelSize);
     if (page.lineSpacing < least) page.lineSpacing = least;
     if (options.columnsFromText)
         fitColumnsToLines(
             page, [&](int columnWidth) { return meanLineLength(text, columnWidth, page.hyphens); });
+    return page;
 }

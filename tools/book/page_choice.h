@@ -28,7 +28,7 @@ std::string checkTypesetting(BookOptions& options, const CodePageMap& characters
 // with the hyphen. Judged by the first few thousand lines; 0 for a text without full lines.
 double meanLineLength(const std::string& text, int columnWidth, bool hyphens);
 
-// After the font and the text are made: gutters of 2 em, a line spacing of at least the page's
-// least, and for --page without --columns the columns (and if need be narrower margins) that
-// give lines of 55 to 75 characters.
-void finishPageSettings(BookOptions& options, const std::string& text);
+// The page for one book once the font is made: options.page with gutters of 2 em, a line
+// spacing of at least the page's least, and for --page without --columns the columns (and if
+// need be narrower margins) that give lines of 55 to 75 characters of `text`.
+PageSettings pageForText(const BookOptions& options, const std::string& text);
