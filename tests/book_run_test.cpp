@@ -268,28 +268,41 @@ TEST_F(BookRun, MakesItsFolderBesideTheBookAndEmptiesItOnTheNextRun) {
     ASSERT_EQ(first.exitCode, 0) << first.standardError;
     EXPECT_EQ(first.standardOutput, "1 page in books/war/100_PANA\n");
     EXPECT_EQ(listDirectory("books"), (std::vector<std::string>{"war", "war.fb2.zip"}));
-    // Whatever lies in it now goes, subfolders too; the pages are again in 100_PANA.
-    writeWholeFile("books/war/notes.txt", "mine");
+    EXPECT_EQ(readWholeFile("books/war/.veltrana-book"), markerText("war.fb2.zip"));
+    // What it made goes: pages, page folders, a file a stopped run half wrote. What Windows and
+    // macOS put in folders stays.
     writeWholeFile("books/war/100_PANA/P1000009.bmp", "old");
+    writeWholeFile("books/war/100_PANA/Thumbs.db", "cache");
     mkdir("books/war/101_PANA", 0777);
-    writeWholeFile("books/war/101_PANA/P1000001.bmp", "old");
+    writeWholeFile("books/war/101_PANA/P1000001.jpg", "old");
+    writeWholeFile("books/war/.text.txt.Ab12Cd", "half");
+    writeWholeFile("books/war/desktop.ini", "[.ShellClassInfo]");
+    writeWholeFile("books/war/.DS_Store", "finder");
     const ProgramResult again = runBook("books", {"--font", font, "war.fb2.zip"});
     ASSERT_EQ(again.exitCode, 0) << again.standardError;
     EXPECT_EQ(again.standardOutput, "1 page in war/100_PANA\n");
-    EXPECT_EQ(listDirectory("books/war"),
-              (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
-                                        "text.txt", "veltrana.ini"}));
+    EXPECT_EQ(
+        listDirectory("books/war"),
+        (std::vector<std::string>{".DS_Store", ".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
+                                  "desktop.ini", "text.txt", "veltrana.ini"}));
     EXPECT_EQ(listDirectory("books/war/100_PANA"), std::vector<std::string>{"P1000001.bmp"});
+    // A marker of an earlier version, naming the book as this one does, is taken.
+    writeWholeFile("books/war/.veltrana-book",
+                   "veltrana-book made this folder for the pages of \"war.fb2.zip\"; it empties "
+                   "it when it runs again.\n");
+    EXPECT_EQ(runBook("books", {"--font", font, "war.fb2.zip"}).exitCode, 0);
     // An existing empty folder is taken as it is; a refused book there leaves it empty.
     mkdir("empty", 0777);
+    writeWholeFile("empty/Thumbs.db", "cache");
     writeWholeFile("bad.txt", std::string("a\0b", 3));
     EXPECT_EQ(runBook(".", {"--font", font, "-o", "empty", "bad.txt"}).exitCode, 2);
-    EXPECT_EQ(listDirectory("empty"), std::vector<std::string>{});
+    EXPECT_EQ(listDirectory("empty"), std::vector<std::string>{"Thumbs.db"});
     const ProgramResult intoEmpty =
         runBook(".", {"--font", font, "-o", "empty", "books/war.fb2.zip"});
     ASSERT_EQ(intoEmpty.exitCode, 0) << intoEmpty.standardError;
     EXPECT_EQ(intoEmpty.standardOutput, "1 page in empty/100_PANA\n");
     EXPECT_TRUE(pathExists("empty/.veltrana-book"));
+    EXPECT_TRUE(pathExists("empty/Thumbs.db"));
 }
 
 // veltrana-book on a pseudo-terminal: what the terminal received, and with `outputToFile` its
@@ -354,13 +367,19 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
     ASSERT_EQ(runBook(".", {"--font", font, "-o", "made", "book.txt"}).exitCode, 0);
     writeWholeFile("made/inner.txt", "A text inside.\n");
     const std::vector<std::string> madeBefore = listDirectory("made");
+    // The same with the marker's own book: its text.txt, given as a book, would go.
+    writeWholeFile("text.txt", "A text named as the converter's.\n");
+    ASSERT_EQ(runBook(".", {"--font", font, "text.txt"}).exitCode, 0);
+    std::remove("text.txt");
     const struct {
         std::vector<std::string> args;
         const char* message; // the line but for "veltrana-book: " and its end, or its start
     } cases[] = {
         {{"-o", "full", "book.txt"}, "folder \"full\" holds files that veltrana-book did not make"},
         {{"-o", "plainfile", "book.txt"}, "\"plainfile\" exists and is no folder"},
-        {{"-o", "made", "made/inner.txt"}, "\"made/inner.txt\" lies in the folder \"made\""},
+        {{"-o", "made", "made/inner.txt"},
+         "folder \"made\" holds the pages of \"book.txt\", not of \"inner.txt\"; name another"},
+        {{"-o", "text", "text/text.txt"}, "\"text/text.txt\" lies in the folder \"text\""},
         {{"-o", "nowhere/deeper", "book.txt"}, "cannot make folder \"nowhere/deeper\": No such"},
         {{"--columns", "9", "book.txt"}, "bad number of columns \"9\": give one from 1 to 8"},
         {{"--columns", "0", "book.txt"}, "bad number of columns \"0\""},
@@ -374,7 +393,7 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
         {{"--frm", "x", "book.txt"}, "unknown option '--frm' (see --help)"},
         {{"--font"}, "option '--font' needs a value"},
         {{}, "no book given (see --help)"},
-        {{"book.txt", "binary.txt"}, "give one book, not several"},
+        {{"-o", "pages", "book.txt", "latin1.txt"}, "-o names the folder of one book"},
         {{"missing.txt"}, "missing.txt: cannot read it: No such file or directory"},
         {{"binary.txt"}, "binary.txt: not a text: it holds NUL characters"},
         {{"latin1.txt"}, "latin1.txt: not UTF-8 text (byte 3); name its encoding with --from"},
@@ -428,16 +447,24 @@ TEST_F(BookRun, FailedConversionKeepsWhatWasWrittenAndExitsFour) {
     EXPECT_EQ(failed.standardOutput, "");
     EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp"), "half\n");
     EXPECT_TRUE(pathExists("book/text.txt"));
-    // Without a converter beside it, the same: the folder stays for another try.
+    // Without a converter beside it, or one that cannot run, nothing is touched: the earlier
+    // pages stay as they were.
+    const std::vector<std::string> before = listDirectory("book");
+    chmod("bin/veltrana", 0644);
+    const ProgramResult notRunnable = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    EXPECT_EQ(notRunnable.exitCode, 4);
+    EXPECT_EQ(notRunnable.standardError, "veltrana-book: cannot run the converter \"" + directory +
+                                             "/bin/veltrana\": Permission denied\n");
     std::remove("bin/veltrana");
-    const ProgramResult missing = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    writeWholeFile("other.txt", "Another text.\n");
+    const ProgramResult missing =
+        runProgram(".", copy.c_str(), {"--font", font, "book.txt", "other.txt"});
     EXPECT_EQ(missing.exitCode, 4);
-    EXPECT_NE(missing.standardError.find("cannot run \"" + directory + "/bin/veltrana\""),
-              std::string::npos)
-        << missing.standardError;
-    EXPECT_EQ(listDirectory("book"),
-              (std::vector<std::string>{".veltrana-book", "TimesNewRoman13.mzf", "text.txt",
-                                        "veltrana.ini"}));
+    EXPECT_EQ(missing.standardError, "veltrana-book: cannot find the converter \"" + directory +
+                                         "/bin/veltrana\": No such file or directory\n");
+    EXPECT_EQ(listDirectory("book"), before);
+    EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp"), "half\n");
+    EXPECT_FALSE(pathExists("other"));
 }
 
 TEST_F(BookRun, DefaultFontAndHelp) {
@@ -454,7 +481,7 @@ TEST_F(BookRun, DefaultFontAndHelp) {
     }
     const ProgramResult help = runBook(".", {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-book [OPTION]... BOOK\n", 0), 0u);
+    EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-book [OPTION]... BOOK...\n", 0), 0u);
     for (const char* option : {"--output", "--font", "--size", "--codepage", "--format",
                                "--columns", "--from", "--keep-lines"})
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
