@@ -95,15 +95,19 @@ bool isBookFileName(const std::string& name) {
     return false;
 }
 
-// The books of the command line in turn: a book as it is, a folder's books in the order of
-// their names, not looking into its folders. A folder without books is refused. True when
-// there are several or a folder among them: then a summary line ends the run.
-bool gatherBooks(const std::vector<std::string>& given, std::vector<std::string>& books,
-                 std::vector<std::string>& refused) {
+// What the command line names, in turn: a book as it is, a folder's books in the order of their
+// names, not looking into its folders; a folder without books, with why it is refused.
+struct GivenBook {
+    std::string path;
+    std::string refusal;
+};
+
+// True when there are several or a folder among them: then a summary line ends the run.
+bool gatherBooks(const std::vector<std::string>& given, std::vector<GivenBook>& books) {
     bool folders = false;
     for (const std::string& path : given) {
         if (!host::isFolder(path)) {
-            books.push_back(path);
+            books.push_back({path, ""});
             continue;
         }
         folders = true;
@@ -114,17 +118,14 @@ bool gatherBooks(const std::vector<std::string>& given, std::vector<std::string>
         for (const std::string& name : names) {
             const std::string book = host::joinPath(path, name);
             if (isBookFileName(name) && host::isFile(book)) {
-                books.push_back(book);
+                books.push_back({book, ""});
                 ++found;
             }
         }
         if (problem.empty() && found == 0)
             problem = "folder \"" + path +
                       "\" holds no book (.epub .fb2 .fb2.zip .html .htm .xhtml .txt, also .gz)";
-        if (!problem.empty()) {
-            say(problem);
-            refused.push_back(path);
-        }
+        if (!problem.empty()) books.push_back({path, problem});
     }
     return folders || given.size() > 1;
 }
@@ -213,13 +214,11 @@ int convert(BookOptions& options) {
         say(problem);
         return exitConversionFailed;
     }
-    std::vector<std::string> books, failed;
-    const bool severalOrFolder = gatherBooks(options.books, books, failed);
-    int status = failed.empty() ? 0 : exitRefused;
+    std::vector<GivenBook> books;
+    const bool severalOrFolder = gatherBooks(options.books, books);
     if (!run.options.folder.empty() && books.size() > 1)
         return fail("-o names the folder of one book, and \"" + options.books.front() +
                     "\" holds " + std::to_string(books.size()) + "; leave -o out");
-    if (books.empty()) return status;
     // The font, the same for every book.
     BookOptions& shared = run.options;
     if (chooseFont(shared, run.fontWarning, problem))
@@ -229,17 +228,21 @@ int convert(BookOptions& options) {
         makeFont(shared, run.characters, run.font, shared.page.lineSpacing, problem);
     if (!problem.empty()) return fail(problem);
 
-    size_t totalPages = 0;
-    for (const std::string& book : books) {
+    int status = 0;
+    size_t totalPages = 0, bookCount = 0;
+    std::vector<std::string> failed;
+    for (const GivenBook& book : books) {
         size_t pages = 0;
-        const int bookStatus = makeBook(run, book, pages);
+        const int bookStatus =
+            book.refusal.empty() ? makeBook(run, book.path, pages) : fail(book.refusal);
+        bookCount += book.refusal.empty() ? 1 : 0;
         totalPages += pages;
-        if (bookStatus != 0) failed.push_back(book);
+        if (bookStatus != 0) failed.push_back(book.path);
         if (bookStatus > status) status = bookStatus;
     }
     if (severalOrFolder) {
-        std::string summary = std::to_string(books.size()) +
-                              (books.size() == 1 ? " book: " : " books: ") + pagesText(totalPages);
+        std::string summary = std::to_string(bookCount) +
+                              (bookCount == 1 ? " book: " : " books: ") + pagesText(totalPages);
         if (!failed.empty()) {
             summary += "; " + std::to_string(failed.size()) + " failed: ";
             for (size_t k = 0; k < failed.size(); ++k)
