@@ -8,10 +8,13 @@
 #include "book/settings_text.h"
 #include "book_fixtures.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -212,6 +215,43 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     expectSamePages(folder + "/100_PANA", folder + "-hand/100_PANA", c.extension);
 }
 
+// A copy of veltrana-book in bin/ beside a converter of the test's own, a shell script; the
+// copy's full path.
+std::string bookBesideConverter(const std::string& directory, const std::string& script) {
+    mkdir("bin", 0777);
+    writeWholeFile("bin/veltrana-book", readWholeFile(VELTRANA_BOOK_BINARY));
+    writeWholeFile("bin/veltrana", "#!/bin/sh\n" + script);
+    chmod("bin/veltrana-book", 0755);
+    chmod("bin/veltrana", 0755);
+    return directory + "/bin/veltrana-book";
+}
+
+// Starts a program in the current directory, its output into `output` and `errors`, and does
+// not wait for it.
+pid_t startProgram(const std::string& binary, const std::vector<std::string>& args,
+                   const std::string& output, const std::string& errors) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// Waits up to ten seconds for a file to appear.
+bool appears(const std::string& path) {
+    for (int k = 0; k < 1000 && !pathExists(path); ++k)
+        usleep(10000);
+    return pathExists(path);
+}
+
 } // namespace
 
 using BookRun = InTempDir;
@@ -305,28 +345,41 @@ TEST_F(BookRun, MakesItsFolderBesideTheBookAndEmptiesItOnTheNextRun) {
     ASSERT_EQ(first.exitCode, 0) << first.standardError;
     EXPECT_EQ(first.standardOutput, "1 page in books/war/100_PANA\n");
     EXPECT_EQ(listDirectory("books"), (std::vector<std::string>{"war", "war.fb2.zip"}));
-    // Whatever lies in it now goes, subfolders too; the pages are again in 100_PANA.
-    writeWholeFile("books/war/notes.txt", "mine");
+    EXPECT_EQ(readWholeFile("books/war/.veltrana-book"), markerText("war.fb2.zip"));
+    // What it made goes: pages, page folders, a file a stopped run half wrote. What Windows and
+    // macOS put in folders stays.
     writeWholeFile("books/war/100_PANA/P1000009.bmp", "old");
+    writeWholeFile("books/war/100_PANA/Thumbs.db", "cache");
     mkdir("books/war/101_PANA", 0777);
-    writeWholeFile("books/war/101_PANA/P1000001.bmp", "old");
+    writeWholeFile("books/war/101_PANA/P1000001.jpg", "old");
+    writeWholeFile("books/war/.text.txt.Ab12Cd", "half");
+    writeWholeFile("books/war/desktop.ini", "[.ShellClassInfo]");
+    writeWholeFile("books/war/.DS_Store", "finder");
     const ProgramResult again = runBook("books", {"--font", font, "war.fb2.zip"});
     ASSERT_EQ(again.exitCode, 0) << again.standardError;
     EXPECT_EQ(again.standardOutput, "1 page in war/100_PANA\n");
-    EXPECT_EQ(listDirectory("books/war"),
-              (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
-                                        "text.txt", "veltrana.ini"}));
+    EXPECT_EQ(
+        listDirectory("books/war"),
+        (std::vector<std::string>{".DS_Store", ".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
+                                  "desktop.ini", "text.txt", "veltrana.ini"}));
     EXPECT_EQ(listDirectory("books/war/100_PANA"), std::vector<std::string>{"P1000001.bmp"});
+    // A marker of an earlier version, naming the book as this one does, is taken.
+    writeWholeFile("books/war/.veltrana-book",
+                   "veltrana-book made this folder for the pages of \"war.fb2.zip\"; it empties "
+                   "it when it runs again.\n");
+    EXPECT_EQ(runBook("books", {"--font", font, "war.fb2.zip"}).exitCode, 0);
     // An existing empty folder is taken as it is; a refused book there leaves it empty.
     mkdir("empty", 0777);
+    writeWholeFile("empty/Thumbs.db", "cache");
     writeWholeFile("bad.txt", std::string("a\0b", 3));
     EXPECT_EQ(runBook(".", {"--font", font, "-o", "empty", "bad.txt"}).exitCode, 2);
-    EXPECT_EQ(listDirectory("empty"), std::vector<std::string>{});
+    EXPECT_EQ(listDirectory("empty"), std::vector<std::string>{"Thumbs.db"});
     const ProgramResult intoEmpty =
         runBook(".", {"--font", font, "-o", "empty", "books/war.fb2.zip"});
     ASSERT_EQ(intoEmpty.exitCode, 0) << intoEmpty.standardError;
     EXPECT_EQ(intoEmpty.standardOutput, "1 page in empty/100_PANA\n");
     EXPECT_TRUE(pathExists("empty/.veltrana-book"));
+    EXPECT_TRUE(pathExists("empty/Thumbs.db"));
 }
 
 // veltrana-book on a pseudo-terminal: what the terminal received, and with `outputToFile` its
@@ -394,13 +447,19 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
     ASSERT_EQ(runBook(".", {"--font", font, "-o", "made", "book.txt"}).exitCode, 0);
     writeWholeFile("made/inner.txt", "A text inside.\n");
     const std::vector<std::string> madeBefore = listDirectory("made");
+    // The same with the marker's own book: its text.txt, given as a book, would go.
+    writeWholeFile("text.txt", "A text named as the converter's.\n");
+    ASSERT_EQ(runBook(".", {"--font", font, "text.txt"}).exitCode, 0);
+    std::remove("text.txt");
     const struct {
         std::vector<std::string> args;
         const char* message; // the line but for "veltrana-book: " and its end, or its start
     } cases[] = {
         {{"-o", "full", "book.txt"}, "folder \"full\" holds files that veltrana-book did not make"},
         {{"-o", "plainfile", "book.txt"}, "\"plainfile\" exists and is no folder"},
-        {{"-o", "made", "made/inner.txt"}, "\"made/inner.txt\" lies in the folder \"made\""},
+        {{"-o", "made", "made/inner.txt"},
+         "folder \"made\" holds the pages of \"book.txt\", not of \"inner.txt\"; name another"},
+        {{"-o", "text", "text/text.txt"}, "\"text/text.txt\" lies in the folder \"text\""},
         {{"-o", "nowhere/deeper", "book.txt"}, "cannot make folder \"nowhere/deeper\": No such"},
         {{"--columns", "9", "book.txt"}, "bad number of columns \"9\": give one from 1 to 8"},
         {{"--columns", "0", "book.txt"}, "bad number of columns \"0\""},
@@ -416,7 +475,7 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
         {{"--frm", "x", "book.txt"}, "unknown option '--frm' (see --help)"},
         {{"--font"}, "option '--font' needs a value"},
         {{}, "no book given (see --help)"},
-        {{"book.txt", "binary.txt"}, "give one book, not several"},
+        {{"-o", "pages", "book.txt", "latin1.txt"}, "-o names the folder of one book"},
         {{"missing.txt"}, "missing.txt: cannot read it: No such file or directory"},
         {{"binary.txt"}, "binary.txt: not a text: it holds NUL characters"},
         {{"latin1.txt"}, "latin1.txt: not UTF-8 text (byte 3); name its encoding with --from"},
@@ -473,16 +532,302 @@ TEST_F(BookRun, FailedConversionKeepsWhatWasWrittenAndExitsFour) {
     EXPECT_EQ(failed.standardOutput, "");
     EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp"), "half\n");
     EXPECT_TRUE(pathExists("book/text.txt"));
-    // Without a converter beside it, the same: the folder stays for another try.
+    // Without a converter beside it, or one that cannot run, nothing is touched: the earlier
+    // pages stay as they were.
+    const std::vector<std::string> before = listDirectory("book");
+    chmod("bin/veltrana", 0644);
+    const ProgramResult notRunnable = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    EXPECT_EQ(notRunnable.exitCode, 4);
+    EXPECT_EQ(notRunnable.standardError, "veltrana-book: cannot run the converter \"" + directory +
+                                             "/bin/veltrana\": Permission denied\n");
     std::remove("bin/veltrana");
-    const ProgramResult missing = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    writeWholeFile("other.txt", "Another text.\n");
+    const ProgramResult missing =
+        runProgram(".", copy.c_str(), {"--font", font, "book.txt", "other.txt"});
     EXPECT_EQ(missing.exitCode, 4);
-    EXPECT_NE(missing.standardError.find("cannot run \"" + directory + "/bin/veltrana\""),
-              std::string::npos)
-        << missing.standardError;
-    EXPECT_EQ(listDirectory("book"),
-              (std::vector<std::string>{".veltrana-book", "TimesNewRoman13.mzf", "text.txt",
-                                        "veltrana.ini"}));
+    EXPECT_EQ(missing.standardError, "veltrana-book: cannot find the converter \"" + directory +
+                                         "/bin/veltrana\": No such file or directory\n");
+    EXPECT_EQ(listDirectory("book"), before);
+    EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp"), "half\n");
+    EXPECT_FALSE(pathExists("other"));
+}
+
+TEST_F(BookRun, SeveralBooksAndAFolderEachInItsFolderThenOneSummary) {
+    NEED_SYSTEM_SERIF(font);
+    // The converter beside this copy fails on a text that asks it to; it is the real one else.
+    const std::string copy = bookBesideConverter(
+        directory, std::string("grep -q FAIL text.txt && { echo 'RunError #5' >&2; exit 4; }\n"
+                               "exec '") +
+                       VELTRANA_BINARY + "'\n");
+    writeWholeFile("first.txt", longText(1300));
+    writeWholeFile("second.epub", zipArchive(epubSampleMembers()));
+    mkdir("shelf", 0777);
+    writeWholeFile("shelf/b.fb2", fb2Sample());
+    writeWholeFile("shelf/a.TXT", "A text in the folder.\n");
+    writeWholeFile("shelf/broken.txt", std::string("\x7F"
+                                                   "ELF\0",
+                                                   5));
+    writeWholeFile("shelf/fails.html", "<html><body><p>FAIL here</p></body></html>");
+    writeWholeFile("shelf/notes.doc", "no book");
+    writeWholeFile("shelf/.hidden.txt", "no book either");
+    mkdir("shelf/deeper", 0777);
+    writeWholeFile("shelf/deeper/c.txt", "Not looked for.\n");
+    mkdir("nothing", 0777);
+    const ProgramResult run = runProgram(
+        ".", copy.c_str(), {"--font", font, "first.txt", "shelf", "second.epub", "nothing"});
+    // A refused book (2) and a failed conversion (4) do not stop the others; the status is the
+    // highest.
+    EXPECT_EQ(run.exitCode, 4) << run.standardError;
+    const size_t firstPages = listDirectory("first/100_PANA").size();
+    EXPECT_GT(firstPages, 1u);
+    EXPECT_EQ(run.standardOutput,
+              std::to_string(firstPages) +
+                  " pages in first/100_PANA\n"
+                  "1 page in shelf/a/100_PANA\n"
+                  "1 page in shelf/b/100_PANA\n"
+                  "1 page in second/100_PANA\n" +
+                  "6 books: " + std::to_string(firstPages + 3) +
+                  " pages; 3 failed: shelf/broken.txt, shelf/fails.html, nothing\n");
+    // Each book's lines in turn, among the replacement summaries and the EPUB's notices.
+    size_t at = 0;
+    for (const std::string& line : std::vector<std::string>{
+             "veltrana-book: shelf/broken.txt: not a text: it holds NUL characters\n",
+             "RunError #5\nveltrana-book: the conversion failed (" + directory +
+                 "/bin/veltrana ended with exit status 4); what it wrote stays in "
+                 "\"shelf/fails\"\n",
+             std::string("veltrana-book: 2 notes moved behind the text, each after its mark\n"),
+             std::string("veltrana-book: folder \"nothing\" holds no book (.epub .fb2 .fb2.zip "
+                         ".html .htm .xhtml .txt, also .gz)\n")}) {
+        at = run.standardError.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << run.standardError;
+    }
+    EXPECT_EQ(listDirectory("shelf"),
+              (std::vector<std::string>{".hidden.txt", "a", "a.TXT", "b", "b.fb2", "broken.txt",
+                                        "deeper", "fails", "fails.html", "notes.doc"}));
+    EXPECT_EQ(listDirectory("shelf/deeper"), std::vector<std::string>{"c.txt"});
+    // The real converter's pages, each book in its own folder.
+    EXPECT_EQ(readWholeFile("shelf/a/text.txt"), "A text in the folder.\r\n");
+    for (const char* folder : {"first", "shelf/a", "shelf/b", "second"})
+        EXPECT_EQ(readWholeFile(std::string(folder) + "/100_PANA/P1000001.bmp").size(),
+                  bmpPageFileBytes)
+            << folder;
+}
+
+TEST(BookFolderNames, NamesEverySystemTakesAsTheyAre) {
+    const struct {
+        const char* book;
+        const char* folder;
+    } cases[] = {
+        {"Книга .epub", "Книга"},
+        {"Том 1..epub", "Том 1"},
+        {"books/tale. . .txt", "books/tale"},
+        {"CON.epub", "CON-book"},
+        {"aux.fb2.zip", "aux-book"},
+        {"con .txt", "con-book"},
+        {"Nul.v2.epub", "Nul-book.v2"},
+        {"prn", "prn-book"},
+        {"lpt9.html", "lpt9-book"},
+        {"COM1.txt", "COM1-book"},
+        {"com\xC2\xB9.txt", "com\xC2\xB9-book"},
+        {"COM0.txt", "COM0"},
+        {"LPT10.txt", "LPT10"},
+        {"CONSOLE.txt", "CONSOLE"},
+        {"conin$.txt", "conin$-book"},
+        {"auxiliary.fb2", "auxiliary"},
+        {"...txt", "...txt-pages"},
+        {"dir.v2/AUX", "dir.v2/AUX-book"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(defaultFolderFor(c.book), c.folder) << c.book;
+    EXPECT_EQ(portableName(" . "), "");
+    EXPECT_EQ(portableName("NUL"), "NUL-book");
+    EXPECT_EQ(portableName(".hidden"), ".hidden");
+}
+
+TEST_F(BookRun, TheLineNamesTheFolderMadeForAnyName) {
+    NEED_SYSTEM_SERIF(font);
+    for (const char* book : {"Книга .txt", "Том 1..txt", "CON.txt", "aux.fb2.zip"})
+        writeWholeFile(book, std::string(book).find(".zip") != std::string::npos
+                                 ? zipArchive({{"aux.fb2", fb2Sample()}})
+                                 : "A text.\n");
+    const ProgramResult run =
+        runBook(".", {"--font", font, "Книга .txt", "Том 1..txt", "CON.txt", "aux.fb2.zip"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, "1 page in Книга/100_PANA\n1 page in Том 1/100_PANA\n"
+                                  "1 page in CON-book/100_PANA\n1 page in aux-book/100_PANA\n"
+                                  "4 books: 4 pages\n");
+    for (const char* folder : {"Книга", "Том 1", "CON-book", "aux-book"})
+        EXPECT_EQ(listDirectory(std::string(folder) + "/100_PANA"),
+                  std::vector<std::string>{"P1000001.bmp"})
+            << folder;
+}
+
+TEST(BookFolderNames, ACopyRunFromInsideAZipIsTold) {
+    const std::string temp = "C:\\Users\\Анна\\AppData\\Local\\Temp";
+    const struct {
+        const char* folder;
+        bool insideZip;
+    } cases[] = {
+        {"C:\\Users\\Анна\\AppData\\Local\\Temp\\Temp1_veltrana-1.0-win32.zip", true},
+        {"c:\\users\\Анна\\appdata\\local\\TEMP\\Temp2_x.ZIP\\veltrana-1.0", true},
+        {"C:\\Users\\Анна\\AppData\\Local\\Temp\\Rar$EXa1.2\\veltrana.zip", true},
+        {"C:\\Users\\Анна\\AppData\\Local\\Temp\\veltrana", false},
+        {"C:\\Users\\Анна\\Downloads\\veltrana.zip", false}, // a folder so named, not in Temp
+        {"C:\\Users\\Анна\\AppData\\Local\\Temperature\\x.zip", false},
+        {"C:\\Users\\Анна\\AppData\\Local\\Temp", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runsFromInsideZip(c.folder, temp), c.insideZip) << c.folder;
+    EXPECT_FALSE(runsFromInsideZip("/tmp/x.zip", "")); // POSIX has no such folder
+}
+
+TEST_F(BookRun, FoldersOfOthersAreRefusedAndNeverEmptied) {
+    NEED_SYSTEM_SERIF(font);
+    writeWholeFile("novel.epub", zipArchive(epubSampleMembers()));
+    writeWholeFile("novel.txt", "The same novel as a text.\n");
+    writeWholeFile("book.txt", "A fine text.\n");
+    ASSERT_EQ(runBook(".", {"--font", font, "novel.epub"}).exitCode, 0);
+    ASSERT_EQ(runBook(".", {"--font", font, "-o", "made", "book.txt"}).exitCode, 0);
+    // A user's folder with a marker copied into it, one with a marker of no book, and folders
+    // of this book with a file of the user's at the top, among the pages, or a link for pages.
+    mkdir("mine", 0777);
+    writeWholeFile("mine/letter.doc", "keep me");
+    writeWholeFile("mine/.veltrana-book", readWholeFile("made/.veltrana-book"));
+    mkdir("planted", 0777);
+    writeWholeFile("planted/photo.jpg", "keep me");
+    writeWholeFile("planted/.veltrana-book", "");
+    const ProgramResult pages = runBook(".", {"--font", font, "-o", "p1", "book.txt"});
+    ASSERT_EQ(pages.exitCode, 0) << pages.standardError;
+    writeWholeFile("p1/notes.txt", "keep me");
+    ASSERT_EQ(runBook(".", {"--font", font, "-o", "p2", "book.txt"}).exitCode, 0);
+    writeWholeFile("p2/100_PANA/holiday.jpg", "keep me");
+    ASSERT_EQ(runBook(".", {"--font", font, "-o", "p3", "book.txt"}).exitCode, 0);
+    mkdir("elsewhere", 0777);
+    writeWholeFile("elsewhere/P1000001.bmp", "keep me");
+    mkdir("p3/101_PANA", 0777);
+    writeWholeFile("p3/101_PANA/P1000001.bmp", "old");
+    ASSERT_EQ(symlink((directory + "/elsewhere").c_str(), "p3/100_PANA.link"), 0);
+    ASSERT_EQ(rename("p3/100_PANA.link", "p3/102_PANA"), 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* folder;
+        std::string line;
+    } cases[] = {
+        {{"novel.txt"},
+         "novel",
+         "folder \"novel\" holds the pages of \"novel.epub\", not of \"novel.txt\"; name another "
+         "with -o"},
+        {{"-o", "mine", "book.txt"},
+         "mine",
+         "folder \"mine\" holds files that veltrana-book did not make (\"letter.doc\"); name "
+         "another with -o"},
+        {{"-o", "planted", "book.txt"},
+         "planted",
+         "folder \"planted\" has a marker that names no book; name another with -o"},
+        {{"-o", "p1", "book.txt"},
+         "p1",
+         "folder \"p1\" holds files that veltrana-book did not make (\"notes.txt\"); name "
+         "another with -o"},
+        {{"-o", "p2", "book.txt"},
+         "p2",
+         "folder \"p2\" holds files that veltrana-book did not make (\"100_PANA/holiday.jpg\"); "
+         "name another with -o"},
+        {{"-o", "p3", "book.txt"},
+         "p3",
+         "folder \"p3\" holds files that veltrana-book did not make (\"102_PANA\"); name "
+         "another with -o"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string before = runCommand(std::string("cd '") + c.folder +
+                                              "' && find . -exec stat -c '%n %s %Y' {} + | sort")
+                                       .text;
+        std::vector<std::string> args = {"--font", font};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramResult run = runBook(".", args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.standardError, "veltrana-book: " + c.line + "\n");
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(runCommand(std::string("cd '") + c.folder +
+                             "' && find . -exec stat -c '%n %s %Y' {} + | sort")
+                      .text,
+                  before);
+    }
+    EXPECT_EQ(readWholeFile("elsewhere/P1000001.bmp"), "keep me");
+}
+
+TEST_F(BookRun, ASecondRunOnTheSameBookIsRefusedWhileTheFirstWorks) {
+    NEED_SYSTEM_SERIF(font);
+    // The first run's converter waits until the test lets it go on.
+    const std::string copy = bookBesideConverter(
+        directory, "touch ../started\nwhile [ ! -e ../go ]; do sleep 0.05; done\n"
+                   "mkdir 100_PANA && echo page > 100_PANA/P1000001.bmp\n");
+    writeWholeFile("book.txt", "A fine text.\n");
+    const pid_t first = startProgram(copy, {"--font", font, "book.txt"}, "first.out", "first.err");
+    ASSERT_TRUE(appears("started"));
+    const ProgramResult second = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(second.standardError,
+              "veltrana-book: another run of veltrana-book is making the folder \"book\"; wait "
+              "for it to end, or name another folder with -o\n");
+    writeWholeFile("go", "");
+    EXPECT_EQ(exitCodeOf(first), 0) << readWholeFile("first.err");
+    EXPECT_EQ(readWholeFile("first.out"), "1 page in book/100_PANA\n");
+    EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp"), "page\n");
+    // The lock is on the marker: whoever holds it keeps every run out.
+    const int marker = open("book/.veltrana-book", O_RDONLY);
+    ASSERT_GE(marker, 0);
+    ASSERT_EQ(flock(marker, LOCK_EX), 0);
+    EXPECT_EQ(runProgram(".", copy.c_str(), {"--font", font, "book.txt"}).exitCode, 2);
+    close(marker);
+    EXPECT_EQ(runProgram(".", copy.c_str(), {"--font", font, "book.txt"}).exitCode, 0);
+}
+
+TEST_F(BookRun, AFolderMadeWhileTheBookIsReadIsNotTouched) {
+    NEED_SYSTEM_SERIF(font);
+    // The book is a pipe: veltrana-book reads it until the test closes it, and the folder
+    // appears in the meantime, as another program might make it.
+    ASSERT_EQ(mkfifo("book.txt", 0666), 0);
+    const pid_t run =
+        startProgram(VELTRANA_BOOK_BINARY, {"--font", font, "book.txt"}, "out", "err");
+    const int pipe = open("book.txt", O_WRONLY);
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(write(pipe, "A fine ", 7), 7);
+    mkdir("book", 0777);
+    writeWholeFile("book/notes.txt", "keep me");
+    ASSERT_EQ(write(pipe, "text.\n", 6), 6);
+    close(pipe);
+    EXPECT_EQ(exitCodeOf(run), 2);
+    EXPECT_EQ(readWholeFile("err"), "veltrana-book: folder \"book\" holds files that "
+                                    "veltrana-book did not make (\"notes.txt\"); name another "
+                                    "with -o\n");
+    EXPECT_EQ(listDirectory("book"), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(readWholeFile("book/notes.txt"), "keep me");
+}
+
+TEST_F(BookRun, StoppedRunStopsTheConverterAndARerunTakesTheFolder) {
+    NEED_SYSTEM_SERIF(font);
+    const std::string copy =
+        bookBesideConverter(directory, "mkdir 100_PANA && echo half > 100_PANA/P1000001.bmp\n"
+                                       "echo $$ > ../converter.pid\nexec sleep 60\n");
+    writeWholeFile("book.txt", "A fine text.\n");
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::remove("converter.pid");
+        const pid_t run = startProgram(copy, {"--font", font, "book.txt"}, "out", "err");
+        ASSERT_TRUE(appears("converter.pid"));
+        const pid_t converter = std::atoi(readWholeFile("converter.pid").c_str());
+        ASSERT_GT(converter, 0);
+        kill(run, signal);
+        EXPECT_EQ(exitCodeOf(run), 128 + signal);
+        // The converter was waited for: it is gone, not left running on.
+        EXPECT_NE(kill(converter, 0), 0);
+        EXPECT_TRUE(pathExists("book/.veltrana-book"));
+    }
+    // The folder is as a re-run takes it: its half page goes, the pages come.
+    const ProgramResult again = runBook(".", {"--font", font, "book.txt"});
+    ASSERT_EQ(again.exitCode, 0) << again.standardError;
+    EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp").size(), bmpPageFileBytes);
 }
 
 TEST_F(BookRun, DefaultFontAndHelp) {
@@ -501,7 +846,7 @@ TEST_F(BookRun, DefaultFontAndHelp) {
     }
     const ProgramResult help = runBook(".", {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-book [OPTION]... BOOK\n", 0), 0u);
+    EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-book [OPTION]... BOOK...\n", 0), 0u);
     for (const char* option :
          {"--output", "--font", "--size", "--codepage", "--format", "--columns", "--device",
           "--page", "--ragged", "--no-hyphens", "--from", "--keep-lines"})

@@ -8,21 +8,24 @@
 #include <getopt.h>
 
 const char* const bookUsage =
-    "Usage: veltrana-book [OPTION]... BOOK\n"
+    "Usage: veltrana-book [OPTION]... BOOK...\n"
     "Turns a book into pages in one go: makes a folder for it, writes there a strip font, the\n"
     "text and a settings file that fit together, and runs veltrana in it. The pages go into\n"
     "FOLDER/100_PANA. BOOK is a plain text (UTF-8, UTF-16 with a byte order mark, or the\n"
     "encoding --from names), a FictionBook 2 file (also zipped), an EPUB or an HTML book.\n"
+    "Several books are made one after another, each in its folder; a folder given stands for\n"
+    "the books in it (.epub .fb2 .fb2.zip .html .htm .xhtml .txt, also .gz).\n"
     "\n"
-    "  -o, --output=FOLDER     the folder to make (default: beside the book, named after it\n"
-    "                          without its extensions); an existing folder must be empty or\n"
-    "                          one that veltrana-book made, which it empties first\n"
+    "  -o, --output=FOLDER     the folder to make for one book (default: beside the book,\n"
+    "                          named after it without its extensions); an existing folder\n"
+    "                          must be empty or one that veltrana-book made for that book,\n"
+    "                          which it empties first\n"
     "      --font=FILE         TrueType or OpenType font (default Liberation Serif)\n"
     "  -s, --size=PIXELS       pixel size of the font (default 13)\n"
     "  -c, --codepage=NAME     code page of the font and the text, as iconv names it (default\n"
     "                          WINDOWS-1251; also CP1252, CP866, KOI8-R, ISO-8859-5, ...)\n"
-    "      --format=FORMAT     BMP, PNG, JPEG or JPEG=QUALITY (1 to 100) pages (default BMP;\n"
-    "                          JPEG with --device or --page)\n"
+    "      --format=FORMAT     BMP, PNG, JPEG, or JPEG=QUALITY or \"JPEG QUALITY\" (1 to 100)\n"
+    "                          pages (default BMP; JPEG with --device or --page)\n"
     "      --columns=N         columns a page, 1 to 8 (default 8); fewer are wider\n"
     "      --device=NAME       pages for a device: its page size, font size, columns and\n"
     "                          margins, JPEG; NAME is camera, frame, frame-wide, tv, tv-4k,\n"
@@ -36,9 +39,9 @@ const char* const bookUsage =
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
-    "Exit status: 0 when the pages are written; 2 when the book, the font or the options are\n"
-    "refused, and then a folder it made is removed again; 4 when the conversion fails, and\n"
-    "then what was written stays.\n";
+    "Exit status, the highest of the books': 0 when the pages are written; 2 when the book, the\n"
+    "font or the options are refused, and then a folder it made is removed again; 4 when the\n"
+    "conversion fails, and then what was written stays.\n";
 
 namespace {
 
@@ -86,9 +89,10 @@ std::string upperCase(std::string text) {
     return text;
 }
 
-// BMP, PNG, JPEG or JPG, letters in either case, the JPEG forms with "=QUALITY" or without.
+// BMP, PNG, JPEG or JPG, letters in either case, the JPEG forms with "=QUALITY" or " QUALITY"
+// (as the settings file writes it) or without.
 bool readFormat(const std::string& text, PageSettings& page) {
-    const size_t equals = text.find('=');
+    const size_t equals = text.find_first_of("= ");
     const std::string name = upperCase(text.substr(0, equals));
     page.jpegQuality = 0;
     if (name == "BMP" || name == "PNG") {
@@ -220,13 +224,22 @@ BookAction readBookCommandLine(int argc, char** argv, BookOptions& options, std:
         problem = "give --device or --page, not both";
         return BookAction::fail;
     }
-    problem = oneBookProblem(argc);
-    if (!problem.empty()) return BookAction::fail;
-    options.bookPath = argv[optind];
-    if (options.bookPath.empty()) {
-        problem = "the book's file name is empty";
+    if (optind == argc) {
+        problem = "no book given (see --help)";
         return BookAction::fail;
     }
+    if (!options.folder.empty() && argc - optind > 1) {
+        problem = "-o names the folder of one book; give one book with it, or leave -o out";
+        return BookAction::fail;
+    }
+    for (int k = optind; k < argc; ++k) {
+        if (argv[k][0] == '\0') {
+            problem = "the book's file name is empty";
+            return BookAction::fail;
+        }
+        options.books.emplace_back(argv[k]);
+    }
+    options.bookPath = options.books.front();
     applyPageChoice(options);
     return BookAction::convert;
 }

@@ -4,11 +4,13 @@
 #include "book/settings_text.h"
 
 #include <string>
+#include <vector>
 
 struct BookOptions {
-    std::string bookPath;
-    std::string folder;   // empty: beside the book, named after it
-    std::string fontPath; // empty: the default font, or a fallback
+    std::vector<std::string> books; // as given: books, and folders of books
+    std::string bookPath;           // the one being made
+    std::string folder;             // empty: beside the book, named after it
+    std::string fontPath;           // empty: the default font, or a fallback
     int pixelSize = 13;
     std::string codePage = "WINDOWS-1251";
     std::string encoding; // of a plain text; empty: UTF-8 or UTF-16 after a byte order mark

@@ -15,6 +15,7 @@
 #include "common/code_page.h"
 #include "common/console_program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <libxml/parser.h>
 #include <new>
@@ -51,69 +52,200 @@ size_t countPages(const std::string& folder) {
     return names.size();
 }
 
-int convert(BookOptions& options) {
-    if (options.folder.empty()) options.folder = defaultFolderFor(options.bookPath);
-    const std::string& folder = options.folder;
-    FolderState state = FolderState::missing;
-    std::string problem = inspectFolder(folder, state);
-    if (problem.empty()) problem = checkNotInside(options.bookPath, folder, state);
-    std::string fontWarning; // said once the run is not refused, so that a refusal is one line
-    if (problem.empty() && chooseFont(options, fontWarning, problem))
-        problem = checkNotInside(options.fontPath, folder, state);
+std::string pagesText(size_t count) {
+    return std::to_string(count) + (count == 1 ? " page" : " pages");
+}
+
+// What every book of a run shares: the font and its code page, and the converter.
+struct Run {
+    BookOptions options;
     CodePageMap characters;
-    if (problem.empty()) problem = mapCodePage(options.codePage.c_str(), characters);
-    if (problem.empty()) problem = registerCodePageEncodings();
-    if (!problem.empty()) return fail(problem);
-    const std::string typesetting = checkTypesetting(options, characters);
-
     std::string font;
-    problem = makeBookFont(options, characters, font);
-    if (!problem.empty()) return fail(problem);
-    // The text as veltrana-text writes it.
-    ConvertedBook book;
-    problem = convertBook(options.bookPath, {options.encoding, options.keepLines}, characters, book,
-                          {options.hyphenate, ""});
-    if (!problem.empty()) return fail(problem);
-    const std::string settings = settingsFileText(pageForText(options, book.text));
-    if (!fontWarning.empty()) say(fontWarning);
+    std::string fontWarning; // said before the first book that is written, once
+    std::string typesetting; // why there is no line 40, or empty; said with the font's line
+    bool fontSaid = false;
+    std::string converter;
+};
 
-    problem = prepareFolder(folder, state, options.bookPath);
+// The names a folder given on the command line stands for: ends of a book's name, also gzipped.
+bool isBookFileName(const std::string& name) {
+    if (name.empty() || name[0] == '.') return false;
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (lower.size() > 3 && lower.compare(lower.size() - 3, 3, ".gz") == 0)
+        lower.erase(lower.size() - 3);
+    for (const char* end : {".epub", ".fb2", ".fb2.zip", ".html", ".htm", ".xhtml", ".txt"}) {
+        const std::string ending = end;
+        if (lower.size() > ending.size() &&
+            lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    }
+    return false;
+}
+
+// What the command line names, in turn: a book as it is, a folder's books in the order of their
+// names, not looking into its folders; a folder without books, with why it is refused.
+struct GivenBook {
+    std::string path;
+    std::string refusal;
+};
+
+// True when there are several or a folder among them: then a summary line ends the run.
+bool gatherBooks(const std::vector<std::string>& given, std::vector<GivenBook>& books) {
+    bool folders = false;
+    for (const std::string& path : given) {
+        if (!host::isFolder(path)) {
+            books.push_back({path, ""});
+            continue;
+        }
+        folders = true;
+        std::vector<std::string> names;
+        std::string problem = host::listFolder(path, names);
+        std::sort(names.begin(), names.end());
+        size_t found = 0;
+        for (const std::string& name : names) {
+            const std::string book = host::joinPath(path, name);
+            if (isBookFileName(name) && host::isFile(book)) {
+                books.push_back({book, ""});
+                ++found;
+            }
+        }
+        if (problem.empty() && found == 0)
+            problem = "folder \"" + path +
+                      "\" holds no book (.epub .fb2 .fb2.zip .html .htm .xhtml .txt, also .gz)";
+        if (!problem.empty()) books.push_back({path, problem});
+    }
+    return folders || given.size() > 1;
+}
+
+// The converter beside this program, when it can run; else why not.
+std::string findConverter(std::string& converter) {
+    std::string ownFolder;
+    std::string problem = host::ownFolder(ownFolder);
+    if (!problem.empty()) return problem;
+    if (runsFromInsideZip(ownFolder, host::temporaryFolder()))
+        return "this copy runs from inside a zip (\"" + ownFolder +
+               "\"), where the converter is not beside it: extract the whole zip first "
+               "(Extract All), then drop the books on the veltrana-book.exe extracted";
+    converter = host::joinPath(ownFolder, host::converterFileName);
+    return host::runnableProblem(converter);
+}
+
+std::string fileName(const std::string& path) {
+    const size_t slash = path.find_last_of(host::pathSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// One book to pages, in a folder of its own: the exit status, and the pages made.
+int makeBook(Run& run, const std::string& bookPath, size_t& pageCount) {
+    BookOptions& options = run.options;
+    options.bookPath = bookPath;
+    const std::string folder = options.folder.empty() ? defaultFolderFor(bookPath) : options.folder;
+    // The text as veltrana-text writes it, before anything is written.
+    ConvertedBook book;
+    std::string problem = convertBook(bookPath, {options.encoding, options.keepLines},
+                                      run.characters, book, {options.hyphenate, ""});
+    if (problem.empty()) problem = host::workingFolderProblem(folder);
+    BookFolder claimed;
+    if (problem.empty())
+        problem = claimFolder(folder, fileName(bookPath), {bookPath, options.fontPath}, claimed);
+    if (!problem.empty()) return fail(problem);
+    // Every check is done: the earlier pages go aside, the new files come.
+    const std::string settings = settingsFileText(pageForText(options, book.text));
+    problem = setAsideOldPages(claimed);
     const struct {
         const char* name;
         const std::string& bytes;
-    } files[] = {{fontFileName, font}, {textFileName, book.text}, {settingsFileName, settings}};
+    } files[] = {{fontFileName, run.font}, {textFileName, book.text}, {settingsFileName, settings}};
     for (const auto& file : files)
         if (problem.empty())
             problem = writeFileAtomically(host::joinPath(folder, file.name), file.bytes);
     if (!problem.empty()) {
-        undoFolder(folder, state);
+        undoClaim(claimed);
         return fail(problem);
     }
-    say(fontLine(options));
-    if (!typesetting.empty()) say(typesetting);
+    const std::string leftAside = removeOldPages(claimed);
+    if (!run.fontSaid) {
+        if (!run.fontWarning.empty()) say(run.fontWarning);
+        say(fontLine(options));
+        if (!run.typesetting.empty()) say(run.typesetting);
+        run.fontSaid = true;
+    }
+    if (!leftAside.empty()) say(leftAside);
     for (const std::string& notice : book.notices)
         say(notice);
-    const std::string replaced = summaryLine(book.summary, options.codePage, characters);
+    const std::string replaced = summaryLine(book.summary, options.codePage, run.characters);
     if (!replaced.empty()) say(replaced);
 
-    std::string ownFolder;
-    problem = host::ownFolder(ownFolder);
-    const std::string converter = host::joinPath(ownFolder, host::converterFileName);
     int exitCode = 0;
-    if (problem.empty()) problem = host::runProgramIn(converter, folder, exitCode);
+    problem = host::runProgramIn(run.converter, folder, exitCode);
+    host::endIfStopped();
     if (problem.empty() && exitCode != 0)
-        problem = "the conversion failed (" + converter + " ended with exit status " +
+        problem = "the conversion failed (" + run.converter + " ended with exit status " +
                   std::to_string(exitCode) + "); what it wrote stays in \"" + folder + "\"";
+    const std::string pages = host::joinPath(folder, pageFolderName);
+    pageCount = problem.empty() ? countPages(pages) : 0;
+    releaseFolder(claimed);
     if (!problem.empty()) {
         say(problem);
         return exitConversionFailed;
     }
-    const std::string pages = host::joinPath(folder, pageFolderName);
-    const size_t count = countPages(pages);
     host::takeBackConverterLine();
-    writeConsoleText(stdout, std::to_string(count) + (count == 1 ? " page in " : " pages in ") +
-                                 pages + "\n");
+    writeConsoleText(stdout, pagesText(pageCount) + " in " + pages + "\n");
     return 0;
+}
+
+// Every book in turn; a failing one does not stop the others. The status is the highest of
+// the books'.
+int convert(BookOptions& options) {
+    host::stopChildWithThisProcess();
+    Run run;
+    run.options = options;
+    std::string problem = findConverter(run.converter);
+    if (!problem.empty()) {
+        say(problem);
+        return exitConversionFailed;
+    }
+    std::vector<GivenBook> books;
+    const bool severalOrFolder = gatherBooks(options.books, books);
+    if (!run.options.folder.empty() && books.size() > 1)
+        return fail("-o names the folder of one book, and \"" + options.books.front() +
+                    "\" holds " + std::to_string(books.size()) + "; leave -o out");
+    // The font, the same for every book.
+    BookOptions& shared = run.options;
+    if (chooseFont(shared, run.fontWarning, problem))
+        problem = mapCodePage(shared.codePage.c_str(), run.characters);
+    if (problem.empty()) problem = registerCodePageEncodings();
+    if (problem.empty()) {
+        run.typesetting = checkTypesetting(shared, run.characters);
+        problem = makeBookFont(shared, run.characters, run.font);
+    }
+    if (!problem.empty()) return fail(problem);
+
+    int status = 0;
+    size_t totalPages = 0, bookCount = 0;
+    std::vector<std::string> failed;
+    for (const GivenBook& book : books) {
+        size_t pages = 0;
+        const int bookStatus =
+            book.refusal.empty() ? makeBook(run, book.path, pages) : fail(book.refusal);
+        bookCount += book.refusal.empty() ? 1 : 0;
+        totalPages += pages;
+        if (bookStatus != 0) failed.push_back(book.path);
+        if (bookStatus > status) status = bookStatus;
+    }
+    if (severalOrFolder) {
+        std::string summary = std::to_string(bookCount) +
+                              (bookCount == 1 ? " book: " : " books: ") + pagesText(totalPages);
+        if (!failed.empty()) {
+            summary += "; " + std::to_string(failed.size()) + " failed: ";
+            for (size_t k = 0; k < failed.size(); ++k)
+                summary += (k == 0 ? "" : ", ") + failed[k];
+        }
+        writeConsoleText(stdout, summary + "\n");
+    }
+    return status;
 }
 
 int makePages(int argc, char** argv) {

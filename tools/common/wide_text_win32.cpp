@@ -33,3 +33,18 @@ std::string systemMessage(unsigned long code) {
     if (length == 0) return "Windows error " + std::to_string(code);
     return utf8Text(text, length);
 }
+
+std::wstring widePath(const std::string& utf8) {
+    const std::wstring path = wideText(utf8);
+    if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
+    DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return path;
+    std::wstring full(length, L'\0');
+    length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return path;
+    full.resize(length);
+    // CreateDirectoryW takes 248 characters at most without the prefix, the others 259.
+    if (full.size() < MAX_PATH - 12) return path;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
