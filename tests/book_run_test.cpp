@@ -831,17 +831,14 @@ TEST_F(BookRun, StoppedRunStopsTheConverterAndARerunTakesTheFolder) {
 }
 
 TEST_F(BookRun, DefaultFontAndHelp) {
-    const std::string liberation2 =
-        "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
-    if (pathExists(liberation2)) {
+    const std::string ptSerif = "/usr/share/fonts/truetype/paratype/PTF55F.ttf";
+    if (pathExists(ptSerif)) {
         writeWholeFile("book.txt", "A fine text.\n");
         const ProgramResult made = runBook(".", {"book.txt"});
         ASSERT_EQ(made.exitCode, 0) << made.standardError;
-        EXPECT_EQ(made.standardError.rfind("veltrana-book: font: " + liberation2 + ", 13 px\n", 0),
-                  0u)
+        EXPECT_EQ(made.standardError.rfind("veltrana-book: font: " + ptSerif + ", 13 px\n", 0), 0u)
             << made.standardError;
-        ASSERT_EQ(runProgram(".", VELTRANA_FONT_BINARY, {"-o", "ref.mzf", liberation2}).exitCode,
-                  0);
+        ASSERT_EQ(runProgram(".", VELTRANA_FONT_BINARY, {"-o", "ref.mzf", ptSerif}).exitCode, 0);
         EXPECT_TRUE(readWholeFile("book/TimesNewRoman13.mzf") == readWholeFile("ref.mzf"));
     }
     const ProgramResult help = runBook(".", {"--help"});

@@ -20,7 +20,7 @@ const char* const bookUsage =
     "                          named after it without its extensions); an existing folder\n"
     "                          must be empty or one that veltrana-book made for that book,\n"
     "                          which it empties first\n"
-    "      --font=FILE         TrueType or OpenType font (default Liberation Serif)\n"
+    "      --font=FILE         TrueType or OpenType font (default PT Serif)\n"
     "  -s, --size=PIXELS       pixel size of the font (default 13)\n"
     "  -c, --codepage=NAME     code page of the font and the text, as iconv names it (default\n"
     "                          WINDOWS-1251; also CP1252, CP866, KOI8-R, ISO-8859-5, ...)\n"
