@@ -69,6 +69,15 @@ std::string systemSerif() {
     return "";
 }
 
+// The default font and the first fallback, those installed.
+std::vector<std::string> defaultSerifs() {
+    std::vector<std::string> fonts;
+    for (const char* path : {"/usr/share/fonts/truetype/paratype/PTF55F.ttf",
+                             "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"})
+        if (pathExists(path)) fonts.push_back(path);
+    return fonts;
+}
+
 // Paragraphs of running text, ours, one a line.
 const char russianSample[] =
     "Утром над рекой стоял густой туман, и лодки у берега казались серыми тенями. Старый "
@@ -311,10 +320,10 @@ TEST(BookOptions, PresetsAndPageSizesWithExplicitOptionsWinning) {
         const char* name;
         int width, height, columns, pixelSize;
     } presets[] = {
-        {"camera", 3072, 2304, 8, 13},    {"frame", 1024, 768, 2, 17},
-        {"frame-wide", 1280, 800, 2, 20}, {"tv", 1920, 1080, 2, 30},
-        {"tv-4k", 3840, 2160, 3, 40},     {"phone", 1080, 2400, 1, 34},
-        {"ereader", 1072, 1448, 1, 34},
+        {"camera", 3072, 2304, 8, 13},    {"frame", 1024, 768, 2, 16},
+        {"frame-wide", 1280, 800, 2, 19}, {"tv", 1920, 1080, 2, 28},
+        {"tv-4k", 3840, 2160, 3, 38},     {"phone", 1080, 2400, 1, 32},
+        {"ereader", 1072, 1448, 1, 32},
     };
     ASSERT_EQ(devicePresetCount, 7);
     for (const auto& p : presets) {
@@ -397,37 +406,38 @@ TEST(BookOptions, PresetsAndPageSizesWithExplicitOptionsWinning) {
 // Every preset gives full lines of 50 to 80 characters in Russian and in English, and off the
 // camera a line spacing of a 50th of the page's shorter side at least.
 TEST(BookOptions, PresetsGiveLinesOf50To80Characters) {
-    const std::string font = systemSerif();
-    if (font.empty()) GTEST_SKIP() << "no Liberation Serif installed";
-    for (const DevicePreset& preset : devicePresets) {
-        for (const auto& [codePage, sample] :
-             {std::pair{"WINDOWS-1251", russianSample}, std::pair{"CP1252", englishSample}}) {
-            SCOPED_TRACE(std::string(preset.name) + " in " + codePage);
-            CodePageMap map;
-            ASSERT_EQ(mapCodePage(codePage, map), "");
-            BookOptions options = optionsFor({"--device", preset.name, "--codepage", codePage});
-            options.fontPath = font;
-            std::string image;
-            ASSERT_EQ(makeBookFont(options, map, image), "");
-            EXPECT_EQ(options.pixelSize, preset.pixelSize);
-            const int fitting = options.page.lineSpacing;
-            const std::string text = inCodePage(sample, codePage);
-            options.page = pageForText(options, text);
-            const ColumnEdges edges = columnEdges(options.page);
-            const double mean = meanFullLine(text, edges.right[0] - edges.left[0] + 1);
-            EXPECT_GE(mean, 50);
-            EXPECT_LE(mean, 80);
-            std::printf("%s, %s: %.1f characters a line, line spacing %d\n", preset.name, codePage,
-                        mean, options.page.lineSpacing);
-            EXPECT_GE(options.page.lineSpacing, fitting);
-            const int shorter = std::min(preset.width, preset.height);
-            if (std::string(preset.name) != "camera") {
-                EXPECT_GE(options.page.lineSpacing * 50, shorter);
-            } else {
-                EXPECT_EQ(options.page.lineSpacing, fitting);
+    const std::vector<std::string> fonts = defaultSerifs();
+    if (fonts.empty()) GTEST_SKIP() << "neither PT Serif nor Liberation Serif 2 installed";
+    for (const std::string& font : fonts)
+        for (const DevicePreset& preset : devicePresets) {
+            for (const auto& [codePage, sample] :
+                 {std::pair{"WINDOWS-1251", russianSample}, std::pair{"CP1252", englishSample}}) {
+                SCOPED_TRACE(std::string(preset.name) + " in " + codePage + ", " + font);
+                CodePageMap map;
+                ASSERT_EQ(mapCodePage(codePage, map), "");
+                BookOptions options = optionsFor({"--device", preset.name, "--codepage", codePage});
+                options.fontPath = font;
+                std::string image;
+                ASSERT_EQ(makeBookFont(options, map, image), "");
+                EXPECT_EQ(options.pixelSize, preset.pixelSize);
+                const int fitting = options.page.lineSpacing;
+                const std::string text = inCodePage(sample, codePage);
+                options.page = pageForText(options, text);
+                const ColumnEdges edges = columnEdges(options.page);
+                const double mean = meanFullLine(text, edges.right[0] - edges.left[0] + 1);
+                EXPECT_GE(mean, 50);
+                EXPECT_LE(mean, 80);
+                std::printf("%s, %s, %s: %.1f characters a line, line spacing %d\n", preset.name,
+                            codePage, font.c_str(), mean, options.page.lineSpacing);
+                EXPECT_GE(options.page.lineSpacing, fitting);
+                const int shorter = std::min(preset.width, preset.height);
+                if (std::string(preset.name) != "camera") {
+                    EXPECT_GE(options.page.lineSpacing * 50, shorter);
+                } else {
+                    EXPECT_EQ(options.page.lineSpacing, fitting);
+                }
             }
         }
-    }
 }
 
 // --page chooses the columns for lines of 55 to 75 characters of the text, and a font the

@@ -975,12 +975,12 @@ TEST_F(BookRun, EveryPresetMakesPagesOfItsDevice) {
         const char* extension;
     } cases[] = {
         {{"--device", "camera"}, 3072, 2304, 8, 13, ".jpg"},
-        {{"--device", "frame"}, 1024, 768, 2, 17, ".jpg"},
-        {{"--device", "frame-wide"}, 1280, 800, 2, 20, ".jpg"},
-        {{"--device", "tv"}, 1920, 1080, 2, 30, ".jpg"},
-        {{"--device", "tv-4k"}, 3840, 2160, 3, 40, ".jpg"},
-        {{"--device", "phone"}, 1080, 2400, 1, 34, ".jpg"},
-        {{"--device", "ereader"}, 1072, 1448, 1, 34, ".jpg"},
+        {{"--device", "frame"}, 1024, 768, 2, 16, ".jpg"},
+        {{"--device", "frame-wide"}, 1280, 800, 2, 19, ".jpg"},
+        {{"--device", "tv"}, 1920, 1080, 2, 28, ".jpg"},
+        {{"--device", "tv-4k"}, 3840, 2160, 3, 38, ".jpg"},
+        {{"--device", "phone"}, 1080, 2400, 1, 32, ".jpg"},
+        {{"--device", "ereader"}, 1072, 1448, 1, 32, ".jpg"},
         {{"--device", "tv", "--columns", "3", "--format", "PNG", "--size", "24"},
          1920,
          1080,

@@ -7,12 +7,12 @@
 
 const DevicePreset devicePresets[devicePresetCount] = {
     {"camera", 3072, 2304, 8, 13, 0, "a camera's screen, zoomed into a column"},
-    {"frame", 1024, 768, 2, 17, 24, "a photo frame of 1024 x 768 (8 inch and less)"},
-    {"frame-wide", 1280, 800, 2, 20, 26, "a photo frame of 1280 x 800 (10 inch)"},
-    {"tv", 1920, 1080, 2, 30, 54, "a television or monitor of 1920 x 1080"},
-    {"tv-4k", 3840, 2160, 3, 40, 108, "a television of 3840 x 2160"},
-    {"phone", 1080, 2400, 1, 34, 40, "a phone held upright, 1080 x 2400"},
-    {"ereader", 1072, 1448, 1, 34, 40, "an e-book reader's picture viewer, 1072 x 1448"},
+    {"frame", 1024, 768, 2, 16, 24, "a photo frame of 1024 x 768 (8 inch and less)"},
+    {"frame-wide", 1280, 800, 2, 19, 26, "a photo frame of 1280 x 800 (10 inch)"},
+    {"tv", 1920, 1080, 2, 28, 54, "a television or monitor of 1920 x 1080"},
+    {"tv-4k", 3840, 2160, 3, 38, 108, "a television of 3840 x 2160"},
+    {"phone", 1080, 2400, 1, 32, 40, "a phone held upright, 1080 x 2400"},
+    {"ereader", 1072, 1448, 1, 32, 40, "an e-book reader's picture viewer, 1072 x 1448"},
 };
 
 const DevicePreset* findDevicePreset(const std::string& name) {
