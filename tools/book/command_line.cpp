@@ -83,6 +83,14 @@ bool readNumber(const std::string& text, int least, int most, int& value) {
     return true;
 }
 
+// WIDTHxHEIGHT ("1366x768", x or X), each 64 to 4096.
+bool readPageSize(const std::string& text, int& width, int& height) {
+    constexpr int least = 64, most = 4096;
+    const size_t x = text.find_first_of("xX");
+    return x != std::string::npos && readNumber(text.substr(0, x), least, most, width) &&
+           readNumber(text.substr(x + 1), least, most, height);
+}
+
 std::string upperCase(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');

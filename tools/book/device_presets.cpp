@@ -1,9 +1,7 @@
 #include "book/device_presets.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 const DevicePreset devicePresets[devicePresetCount] = {
     {"camera", 3072, 2304, 8, 13, 0, "a camera's screen, zoomed into a column"},
@@ -42,30 +40,11 @@ std::string devicePresetTable() {
 
 namespace {
 
-constexpr int leastPageSide = 64;
-constexpr int mostPageSide = 4096;
-
-bool readSide(const std::string& text, int& side) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-    char* end = nullptr;
-    errno = 0;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || number < leastPageSide || number > mostPageSide) return false;
-    side = int(number);
-    return true;
-}
-
 int shorterSide(int width, int height) {
     return width < height ? width : height;
 }
 
 } // namespace
-
-bool readPageSize(const std::string& text, int& width, int& height) {
-    const size_t x = text.find_first_of("xX");
-    return x != std::string::npos && readSide(text.substr(0, x), width) &&
-           readSide(text.substr(x + 1), height);
-}
 
 int fontSizeForPage(int width, int height) {
     const int size = int(std::lround(shorterSide(width, height) / 45.0));

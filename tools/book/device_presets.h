@@ -28,9 +28,6 @@ std::string devicePresetNames();
 // What --device list prints: a heading and one line a preset.
 std::string devicePresetTable();
 
-// WIDTHxHEIGHT ("1366x768", x or X), each 64 to 4096; false for anything else.
-bool readPageSize(const std::string& text, int& width, int& height);
-
 // For a page given by its size alone: the font at a 45th of the shorter side (13 pixels at
 // least), and a margin of a 32nd of the shorter side.
 int fontSizeForPage(int width, int height);
