@@ -132,7 +132,7 @@ inline ParsedNumber referenceParse(const uint8_t* text, int length) {
 
 // The settings file split by its own line rules: a line ends at CR, one LF straight after it
 // belongs to the line end, a line keeps at most 255 bytes, lines past the end are empty.
-constexpr int settingsLinesRead = 38; // the 34, a label, the page format, a label, the columns
+constexpr int settingsLinesRead = 43; // the 34, then lines 35 to 43: the optional settings
 
 struct SettingsLines {
     ShortString line[settingsLinesRead];
@@ -274,6 +274,38 @@ inline OptionalSettings referenceOptional(const ShortString& formatLine,
     return expected;
 }
 
+// Lines 42 and 43, the page's width and height, as the rule reads: each a note when it does
+// not begin like a number; a number must be 64 to 4096 with nothing after it, and a number
+// with a note on the other line is refused. Gives whether the lines are refused and the size.
+struct ReferencePageSize {
+    bool refused;
+    int32_t width, height;
+};
+inline ReferencePageSize referencePageSize(const ShortString& widthLine,
+                                           const ShortString& heightLine) {
+    ReferencePageSize expected{false, 3072, 2304};
+    int32_t* sides[2] = {&expected.width, &expected.height};
+    const ShortString* lines[2] = {&widthLine, &heightLine};
+    bool given[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+        int first = 0;
+        while (first < lines[i]->length && blank(lines[i]->bytes[first]))
+            ++first;
+        if (first >= lines[i]->length) continue;
+        const uint8_t c = lines[i]->bytes[first];
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$' || c == '%')) continue;
+        given[i] = true;
+        const ParsedNumber n = referenceParse(lines[i]->bytes, lines[i]->length);
+        if (n.errorPosition != 0 || n.value < 64 || n.value > 4096)
+            expected.refused = true;
+        else
+            *sides[i] = n.value;
+    }
+    if (given[0] != given[1]) expected.refused = true;
+    if (!given[0] || !given[1]) expected.width = 3072, expected.height = 2304;
+    return expected;
+}
+
 inline bool anyValueIsBad(const SettingsLines& lines) {
     static const int labelLines[] = {1, 2, 3, 5, 9, 13, 15, 17, 26};
     for (int number = 1; number <= settingsLineCount; ++number) {
@@ -302,14 +334,17 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
     }
     writeInputFile(settingsFileName, data, size);
     const OptionalSettings optional = referenceOptional(lines.line[35], lines.line[37]);
-    expectedOutcome =
-        anyValueIsBad(lines) || optional.refused ? Outcome::runError : Outcome::returns;
+    const ReferencePageSize page = referencePageSize(lines.line[41], lines.line[42]);
+    expectedOutcome = anyValueIsBad(lines) || optional.refused || page.refused ? Outcome::runError
+                                                                               : Outcome::returns;
     readSettings();
     if (expectedOutcome != Outcome::returns) fail("readSettings accepted a bad value");
     checkSettingsAgainst(lines);
     if (settings.pageFormat != optional.format) fail("readSettings: wrong page format");
     if (settings.jpegQuality != optional.quality) fail("readSettings: wrong JPEG quality");
     if (settings.columnsPerPage != optional.columns) fail("readSettings: wrong column count");
+    if (pageSize.width != page.width || pageSize.height != page.height)
+        fail("readSettings: wrong page size");
 }
 
 // ---- (c) the text flow and glyph drawing on any text, settings and a generated font ----

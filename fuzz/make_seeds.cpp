@@ -149,6 +149,20 @@ void makeSettingsSeeds() {
         changed.insert(changed.end(), {"", extra.format, "", extra.columns});
         writeSeed("settings_file", extra.name, joined(changed, "\r\n"));
     }
+    const struct {
+        const char* name;
+        const char* width;
+        const char* height;
+    } pageSizes[] = {
+        {"page-size", "1366", "768"},           {"page-size-smallest", "64", "$40"},
+        {"page-size-notes", "wide", "tall"},    {"page-size-refused", "4097", "768"},
+        {"page-size-half", "1080", "portrait"},
+    };
+    for (const auto& size : pageSizes) {
+        std::vector<std::string> changed = lines;
+        changed.insert(changed.end(), {"", "", "", "", "", "", "", size.width, size.height});
+        writeSeed("settings_file", size.name, joined(changed, "\r\n"));
+    }
     std::vector<std::string> longName = lines;
     longName[1] = std::string(300, 'n');
     writeSeed("settings_file", "long-font-name", joined(longName, "\r\n"));

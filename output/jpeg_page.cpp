@@ -44,7 +44,12 @@ struct JpegWorker {
     uint8_t lumaBand[bandRows][largestPageSide];
     uint8_t blueBand[bandRows][largestChromaWidth];
     uint8_t redBand[bandRows][largestChromaWidth];
-    uint8_t pixels[largestPageSide]; // one row, a byte a pixel
+    uint8_t pixels[largestPageSide]; // one row, a byte a pixel, for the thumbnail
+    // The samples of the eight pixels of each packed byte: eight luma samples, four of each
+    // chroma plane (a sample a pair), so that the bands are filled from the packed rows.
+    uint8_t lumaOf[256][8];
+    uint8_t blueOf[256][4];
+    uint8_t redOf[256][4];
     uint8_t rowSamples[thumbnailWidth * 3];
     uint16_t columnInk[largestPageSide];
 };
@@ -157,15 +162,9 @@ void setUp(jpeg_compress_struct& encoder, int width, int height, int quality) {
     jpeg_set_quality(&encoder, quality, TRUE);
 }
 
-// Row y of the page, counted from the top, a byte a pixel; the pixels from the page's width
-// up to the next multiple of 16 repeat its last pixel, so that every block the encoder reads is
-// filled.
+// Row y of the page, counted from the top, a byte a pixel.
 const uint8_t* rowPixels(JpegWorker& worker, int y) {
     unpackRow(worker.page->rows + size_t(y) * finishedRowBytes(), worker.pixels);
-    const int width = pageSize.width;
-    const int filled = (width + 15) / 16 * 16;
-    for (int x = width; x < filled; ++x)
-        worker.pixels[x] = worker.pixels[width - 1];
     return worker.pixels;
 }
 
@@ -246,32 +245,56 @@ void encodeThumbnail(JpegWorker& worker, const Ycc& background, const Ycc& text)
     jpeg_finish_compress(&encoder);
 }
 
-// Eight rows from `top` down as the three planes: luma a pixel each, chroma a pair each, over
-// whole blocks; rows below the page repeat its last row. The loops are plain selects, which
-// the compiler turns into vector code.
-void fillBand(JpegWorker& worker, int top, const Ycc& background, const Ycc& text) {
+// The samples of every packed byte in the page's colours.
+void fillSampleTables(JpegWorker& worker, const Ycc& background, const Ycc& text) {
     const uint8_t halfBlue = mix(background.cb, text.cb, 1, 2);
     const uint8_t halfRed = mix(background.cr, text.cr, 1, 2);
-    const int lumaWidth = (pageSize.width + 15) / 16 * 16;
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int k = 0; k < 8; ++k)
+            worker.lumaOf[byte][k] = (byte >> (7 - k) & 1) != 0 ? text.y : background.y;
+        for (int k = 0; k < 4; ++k) {
+            const int ink = (byte >> (7 - 2 * k) & 1) + (byte >> (6 - 2 * k) & 1);
+            worker.blueOf[byte][k] = ink == 0 ? background.cb : ink == 1 ? halfBlue : text.cb;
+            worker.redOf[byte][k] = ink == 0 ? background.cr : ink == 1 ? halfRed : text.cr;
+        }
+    }
+}
+
+// Eight rows from `top` down as the three planes, straight from the packed rows: luma a pixel
+// each, chroma a pair each. The planes reach to whole blocks: past the page's width the last
+// pixel repeats (so a last pair cut by the edge is that pixel twice), and rows below the page
+// repeat its last row.
+void fillBand(JpegWorker& worker, int top, const Ycc& background, const Ycc& text) {
+    const int width = pageSize.width;
+    const int lumaWidth = (width + 15) / 16 * 16;
     const int chromaWidth = lumaWidth / 2;
+    const uint32_t packedBytes = pageSize.packedRowBytes;
+    const bool greys = background.cb == text.cb && background.cr == text.cr; // two greys, say
     for (int r = 0; r < bandRows; ++r) {
         const int y = top + r < pageSize.height ? top + r : pageSize.height - 1;
-        const uint8_t* pixels = rowPixels(worker, y);
+        const uint8_t* packed = worker.page->rows + size_t(y) * finishedRowBytes() + 1;
         uint8_t* luma = worker.lumaBand[r];
-        for (int x = 0; x < lumaWidth; ++x)
-            luma[x] = pixels[x] != 0 ? text.y : background.y;
-        if (background.cb == text.cb && background.cr == text.cr) { // two greys, say
-            std::memset(worker.blueBand[r], background.cb, size_t(chromaWidth));
-            std::memset(worker.redBand[r], background.cr, size_t(chromaWidth));
-            continue;
-        }
         uint8_t* blue = worker.blueBand[r];
         uint8_t* red = worker.redBand[r];
-        for (int x = 0; x < chromaWidth; ++x) {
-            const uint8_t ink = uint8_t(pixels[2 * x] + pixels[2 * x + 1]);
-            blue[x] = ink == 0 ? background.cb : ink == 1 ? halfBlue : text.cb;
-            red[x] = ink == 0 ? background.cr : ink == 1 ? halfRed : text.cr;
+        for (uint32_t k = 0; k < packedBytes; ++k)
+            std::memcpy(luma + 8 * k, worker.lumaOf[packed[k]], 8);
+        if (greys) {
+            std::memset(blue, background.cb, size_t(chromaWidth));
+            std::memset(red, background.cr, size_t(chromaWidth));
+        } else {
+            for (uint32_t k = 0; k < packedBytes; ++k) {
+                std::memcpy(blue + 4 * k, worker.blueOf[packed[k]], 4);
+                std::memcpy(red + 4 * k, worker.redOf[packed[k]], 4);
+            }
         }
+        if (width == lumaWidth) continue;
+        const bool lastInk = (packed[(width - 1) / 8] >> (7 - (width - 1) % 8) & 1) != 0;
+        std::memset(luma + width, lastInk ? text.y : background.y, size_t(lumaWidth - width));
+        if (greys) continue;
+        std::memset(blue + width / 2, lastInk ? text.cb : background.cb,
+                    size_t(chromaWidth - width / 2));
+        std::memset(red + width / 2, lastInk ? text.cr : background.cr,
+                    size_t(chromaWidth - width / 2));
     }
 }
 
@@ -288,6 +311,7 @@ bool encodeInto(JpegWorker& worker) {
     const Ycc text = yccOf(settings.textColour);
 
     encodeThumbnail(worker, background, text);
+    fillSampleTables(worker, background, text);
     const uint32_t exifBytes =
         composeExifSegment(worker.exifSegment, worker.thumbnailBuffer, worker.thumbnailLength);
     if (exifBytes == 0) failWith(worker, "the thumbnail does not fit the Exif segment");

@@ -274,7 +274,7 @@ const PageReceiver pipelineReceiver = {placePipelineLine, finishPipelinePage, fi
 } // namespace
 
 uint32_t encoderThreadsFor(uint32_t processors) {
-    if (processors <= 2) return 1;
+    if (processors <= 2) return processors == 0 ? 1 : processors;
     return processors - 1 < maxEncoderThreads ? processors - 1 : maxEncoderThreads;
 }
 

@@ -5,7 +5,8 @@
 // During a run the flow's lines are drawn on a thread of their own. A finished page of a format
 // that encodes (PNG, JPEG) is packed into finished rows, eight pixels a byte, and the raster is
 // cleared for the next page at once; a pool of encoder threads (one less than the processors,
-// at most eight, at least one) turns each finished page into its file's bytes, and its file is
+// at most eight; as many as the processors on a machine of one or two) turns each finished
+// page into its file's bytes, and its file is
 // written as soon as it and every page before it are ready. A BMP page needs no encoding: it is
 // written straight from the raster it was drawn in while the next page is drawn into a second
 // one, so its file goes out at the next page change (or at the end), not when it is finished.
@@ -23,7 +24,8 @@
 // must be read.
 void startPagePipeline();
 
-// The encoder threads a run starts: one less than the processors, at most 8, at least 1.
+// The encoder threads a run starts: one less than the processors, at most 8; as many as the
+// processors on one or two, where encoding outweighs the drawing and the writes by far.
 uint32_t encoderThreadsFor(uint32_t processors);
 // For tests: the runs started from now on use this many encoder threads (0: encode where the
 // page is finished; at most 8) rather than as many as the processors give, and draw on a thread

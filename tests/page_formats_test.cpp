@@ -88,6 +88,18 @@ std::map<std::string, std::string> exifTags(const std::string& path) {
     return tags;
 }
 
+// The pixels of a decoded JPEG page on the other side of the middle grey than on the black on
+// white BMP page; `ink` counts the BMP page's ink.
+long pixelsOnTheWrongSide(const RgbPage& decoded, const RgbPage& bmp, long& ink) {
+    long wrongSide = 0;
+    ink = 0;
+    for (size_t i = 0; i < decoded.rgb.size(); i += 3) {
+        ink += bmp.rgb[i] == 0;
+        wrongSide += (decoded.rgb[i + 1] < 128) != (bmp.rgb[i + 1] == 0);
+    }
+    return wrongSide;
+}
+
 class PageFormats : public InTempDir {
   protected:
     void SetUp() override {
@@ -249,11 +261,8 @@ TEST_F(PageFormats, JpegPagesAreValidCameraFilesThatShowThePage) {
         const RgbPage expectedPage = decodeBmp(readWholeFile(bmp[page]));
         const RgbPage decoded = decodeJpeg(jpeg[page]);
         ASSERT_EQ(decoded.rgb.size(), expectedPage.rgb.size());
-        long wrongSide = 0, ink = 0;
-        for (size_t i = 0; i < decoded.rgb.size(); i += 3) {
-            ink += expectedPage.rgb[i] == 0;
-            wrongSide += (decoded.rgb[i + 1] < 128) != (expectedPage.rgb[i + 1] == 0);
-        }
+        long ink = 0;
+        const long wrongSide = pixelsOnTheWrongSide(decoded, expectedPage, ink);
         EXPECT_GT(ink, 100000);
         EXPECT_LT(wrongSide, ink / 1000) << "of " << ink << " ink pixels";
     }
@@ -353,13 +362,6 @@ TEST_F(PageFormats, NotesAfterLine34LeaveEveryPageAsBefore) {
 
 namespace {
 
-uint32_t fieldAt(const std::string& file, size_t at, int size) {
-    uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | uint8_t(file[at + size_t(i)]);
-    return value;
-}
-
 // Where a page of `width` x `height` lies in the 160 x 120 thumbnail: scaled to fit inside it,
 // keeping its shape, and centred.
 struct Area {
@@ -418,11 +420,11 @@ TEST_F(PageFormats, PagesOfEverySizeInEveryFormatFollowTheSizeAndClipAtTheEdge) 
         const std::string bmp = readWholeFile(pages["BMP"][0]);
         const size_t stride = (size_t(w) + 3) / 4 * 4;
         ASSERT_EQ(bmp.size(), 1078 + stride * size_t(h));
-        EXPECT_EQ(fieldAt(bmp, 2, 4), bmp.size());
-        EXPECT_EQ(fieldAt(bmp, 10, 4), 1078u);
-        EXPECT_EQ(fieldAt(bmp, 18, 4), uint32_t(w));
-        EXPECT_EQ(fieldAt(bmp, 22, 4), uint32_t(h));
-        EXPECT_EQ(fieldAt(bmp, 34, 4), stride * size_t(h));
+        EXPECT_EQ(fieldOf(bmp, 2, 4), bmp.size());
+        EXPECT_EQ(fieldOf(bmp, 10, 4), 1078u);
+        EXPECT_EQ(fieldOf(bmp, 18, 4), uint32_t(w));
+        EXPECT_EQ(fieldOf(bmp, 22, 4), uint32_t(h));
+        EXPECT_EQ(fieldOf(bmp, 34, 4), stride * size_t(h));
         for (int row = 0; row < h; ++row)
             for (size_t x = size_t(w); x < stride; ++x)
                 ASSERT_EQ(bmp[1078 + size_t(row) * stride + x], 0) << "fill byte of row " << row;
@@ -464,11 +466,8 @@ TEST_F(PageFormats, PagesOfEverySizeInEveryFormatFollowTheSizeAndClipAtTheEdge) 
         EXPECT_EQ(tags["ExifIFD:ExifImageHeight"], std::to_string(h));
         const RgbPage decoded = decodeJpeg(jpeg, w, h);
         ASSERT_EQ(decoded.rgb.size(), expected.rgb.size());
-        long wrongSide = 0, ink = 0;
-        for (size_t i = 0; i < decoded.rgb.size(); i += 3) {
-            ink += expected.rgb[i] == 0;
-            wrongSide += (decoded.rgb[i + 1] < 128) != (expected.rgb[i + 1] == 0);
-        }
+        long ink = 0;
+        const long wrongSide = pixelsOnTheWrongSide(decoded, expected, ink);
         EXPECT_GT(ink, 0);
         EXPECT_LE(wrongSide, ink / 100) << "of " << ink << " ink pixels";
 

@@ -73,10 +73,10 @@ using PagePipelineDeathTest = PagePipeline;
 
 } // namespace
 
-TEST(PagePipelineThreads, OneEncoderLessThanTheProcessorsAtMostEightAtLeastOne) {
+TEST(PagePipelineThreads, OneEncoderLessThanTheProcessorsAtMostEightAsManyOnOneOrTwo) {
     const struct {
         uint32_t processors, encoders;
-    } cases[] = {{1, 1}, {2, 1}, {3, 2}, {8, 7}, {9, 8}, {15, 8}, {64, 8}};
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {8, 7}, {9, 8}, {15, 8}, {64, 8}};
     for (const auto& c : cases)
         EXPECT_EQ(encoderThreadsFor(c.processors), c.encoders) << c.processors << " processors";
 }

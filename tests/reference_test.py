@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The settings lines, their ranges and the codes are told once, in the table of veltrana(1);
 `veltrana --help` and the Windows README.txt repeat them in short. This fails when one of them
-disagrees with the man page on a line number, a range ("A to B") or a code.
+disagrees with the man page on a line number, a range ("A to B", B a number or the page's
+"width" or "height", less one or not) or a code.
 
   reference_test.py MAN-PAGE VELTRANA-BINARY WINDOWS-README
 """
@@ -9,7 +10,8 @@ import re
 import subprocess
 import sys
 
-RANGE = re.compile(r"(\w+) to (\d+)")
+# "0 to 255", "left x to 3071", "0 to width-1": a bound is a number or the page's side.
+RANGE = re.compile(r"(\w+) to (\d+|(?:width|height)(?:-1)?)")
 LINES = re.compile(r"^\s*lines?\s+(\d+(?:-\d+)?)\s+(.*)$")
 
 

@@ -215,7 +215,7 @@ ProgramResult runProgram(const std::string& directory, const char* binary,
     return result;
 }
 
-static uint32_t fieldOf(const std::string& file, size_t at, int size) {
+uint32_t fieldOf(const std::string& file, size_t at, int size) {
     uint32_t value = 0;
     for (int i = size - 1; i >= 0; --i)
         value = value << 8 | uint8_t(file[at + size_t(i)]);

@@ -119,6 +119,8 @@ struct RgbPage {
         return pixel[0] + pixel[1] + pixel[2] < 3 * 128;
     }
 };
+// The little-endian number of `size` bytes at `at` in a file's bytes, as BMP and Exif hold them.
+uint32_t fieldOf(const std::string& file, size_t at, int size);
 RgbPage decodeBmp(const std::string& file, int width = pageWidth, int height = pageHeight);
 RgbPage decodePng(const std::string& file, int width = pageWidth, int height = pageHeight);
 RgbPage decodeJpeg(const std::string& path, int width = pageWidth, int height = pageHeight);
