@@ -1,5 +1,7 @@
 #include "book/book_folder.h"
 
+#include "common/device_names.h"
+
 #include <cstring>
 
 namespace {
@@ -44,21 +46,6 @@ bool isBookExtension(const std::string& extension) {
 size_t nameStart(const std::string& path, const char* separators) {
     const size_t slash = path.find_last_of(separators);
     return slash == std::string::npos ? 0 : slash + 1;
-}
-
-// Windows' names of devices, which no file or folder can take, with any extension.
-bool isDeviceName(std::string stem) {
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-        if (sameLetters(stem, device)) return true;
-    if (stem.size() < 4) return false;
-    const std::string port = stem.substr(0, 3);
-    const std::string number = stem.substr(3);
-    if (!sameLetters(port, "COM") && !sameLetters(port, "LPT")) return false;
-    // COM1 to COM9, and the superscript digits ¹ ² ³ that Windows takes for 1, 2 and 3.
-    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
-           number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 // A temporary name of writeFileAtomically for `name` (".text.txt.Ab12Cd" on POSIX,
@@ -186,7 +173,7 @@ std::string portableName(const std::string& name) {
     while (!portable.empty() && (portable.back() == ' ' || portable.back() == '.'))
         portable.pop_back();
     const size_t dot = portable.find('.');
-    if (!portable.empty() && isDeviceName(portable.substr(0, dot)))
+    if (!portable.empty() && isDeviceName(portable))
         portable.insert(dot == std::string::npos ? portable.size() : dot, "-book");
     return portable;
 }

@@ -12,5 +12,6 @@ std::string utf8Text(const std::wstring& wide);
 std::string systemMessage(unsigned long code);
 
 // A path for the system's wide calls: as it is while its full form is short, else that full form
-// with the \\?\ prefix (\\?\UNC\ for a share), which lets the calls pass 260 characters.
+// with the \\?\ prefix (\\?\UNC\ for a share), which lets the calls pass 260 characters; also for
+// a file named like a device (common/device_names.h), which is the file only so.
 std::wstring widePath(const std::string& utf8);
