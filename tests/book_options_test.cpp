@@ -479,6 +479,16 @@ TEST(BookOptions, PageSizeChoosesColumnsForTheTextAndAFontThatFits) {
         std::printf("%s: %d columns of %.1f characters, left x %d\n", c.size, options.page.columns,
                     mean, options.page.area.left);
     }
+    // Verse, every line a paragraph of its own, has no full lines: judged by what a line could
+    // hold, it gets columns as prose does, not one across the page.
+    BookOptions verse = optionsFor({"--page", "1366x768"});
+    verse.fontPath = font;
+    std::string verseFont;
+    ASSERT_EQ(makeBookFont(verse, map, verseFont), "");
+    const std::string lines = inCodePage("Над крышей вечер тихий,\r\nв саду шуршит листва,\r\n"
+                                         "и падают на землю\r\nнеспешные слова.\r\n",
+                                         "WINDOWS-1251");
+    EXPECT_GE(pageForText(verse, lines).columns, 2);
     // A 45th of 4096 is too large for a strip font: the largest that fits instead, unless the
     // size was asked for.
     BookOptions large = optionsFor({"--page", "4096x4096"});

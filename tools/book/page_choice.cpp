@@ -120,13 +120,31 @@ double meanLineLength(const std::string& text, int columnWidth, bool hyphens) {
     return lines == 0 ? 0 : double(characters) / double(lines);
 }
 
+// The mean advance of the text's characters in the font made last (of the letters a to z for a
+// text without any), in pixels.
+double meanAdvance(const std::string& text, bool hyphens) {
+    long long width = 0, characters = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || (hyphens && byte == softHyphen)) continue;
+        width += madeStrip.cell[byte - 32].width;
+        ++characters;
+    }
+    for (char letter = 'a'; characters == 0 && letter <= 'z'; ++letter)
+        width += madeStrip.cell[letter - 32].width;
+    return characters == 0 ? double(width) / 26 : double(width) / double(characters);
+}
+
 PageSettings pageForText(const BookOptions& options, const std::string& text) {
     PageSettings page = options.page;
     page.leastGutter = 2 * options.pixelSize;
     const int least = leastLineSpacing(page.width, page.height, options.pixelSize);
     if (page.lineSpacing < least) page.lineSpacing = least;
     if (options.columnsFromText)
-        fitColumnsToLines(
-            page, [&](int columnWidth) { return meanLineLength(text, columnWidth, page.hyphens); });
+        fitColumnsToLines(page, [&](int columnWidth) {
+            // A text of one-line paragraphs (verse) by the characters a line could hold.
+            const double length = meanLineLength(text, columnWidth, page.hyphens);
+            return length > 0 ? length : columnWidth / meanAdvance(text, page.hyphens);
+        });
     return page;
 }

@@ -30,5 +30,6 @@ double meanLineLength(const std::string& text, int columnWidth, bool hyphens);
 
 // The page for one book once the font is made: options.page with gutters of 2 em, a line
 // spacing of at least the page's least, and for --page without --columns the columns (and if
-// need be narrower margins) that give lines of 55 to 75 characters of `text`.
+// need be narrower margins) that give lines of 55 to 75 characters of `text` (for a text
+// without full lines, lines that could hold that many).
 PageSettings pageForText(const BookOptions& options, const std::string& text);
