@@ -284,6 +284,7 @@ TEST_F(BookRun, TextAndEpubToPagesInEveryFormatAsByHand) {
          0,
          "code page CP866 has no no-break space at 0xA0 and soft hyphen at 0xAD: ragged lines, "
          "no hyphens"},
+        {"jpeg75", true, {"--format", "JPEG 75"}, {"JPEG 75"}, ".jpg"},
     };
     for (const BookCase& c : cases)
         compareWithHandRun(font, c);
@@ -469,6 +470,8 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
         {{"--format", "GIF", "book.txt"}, "bad page format \"GIF\""},
         {{"--format", "JPEG=0", "book.txt"}, "bad page format \"JPEG=0\""},
         {{"--format", "PNG=5", "book.txt"}, "bad page format \"PNG=5\""},
+        {{"--format", "PNG 5", "book.txt"}, "bad page format \"PNG 5\""},
+        {{"--format", "JPEG 101", "book.txt"}, "bad page format \"JPEG 101\""},
         {{"--size", "0", "book.txt"}, "bad size \"0\": give a pixel size from 1 to 1000"},
         {{"--size", "200", "book.txt"}, "at size 200: "},
         {{"--codepage", "UTF-8", "book.txt"}, "code page \"UTF-8\" is not a single-byte code page"},

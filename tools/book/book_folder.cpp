@@ -281,7 +281,7 @@ std::string claimFolder(const std::string& folder, const std::string& bookName,
         if (marked.empty())
             refusal =
                 "folder \"" + folder + "\" has a marker that names no book; name another with -o";
-        else if (marked != bookName)
+        else if (!host::sameFileName(marked, bookName))
             refusal = "folder \"" + folder + "\" holds the pages of \"" + marked + "\", not of \"" +
                       bookName + "\"; name another with -o";
         if (refusal.empty()) {

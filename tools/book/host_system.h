@@ -63,6 +63,9 @@ std::string runnableProblem(const std::string& program);
 // The folder of temporary files (Windows' %TEMP%, where it unpacks a program started from
 // inside a zip); empty on POSIX, which does no such thing.
 std::string temporaryFolder();
+// Whether two file names are one name to this system's file names: the same bytes on POSIX,
+// the same letters in either case on Windows.
+bool sameFileName(const std::string& first, const std::string& second);
 // The characters that end a folder's name in a path.
 extern const char* const pathSeparators;
 // Joins a folder and a name with the system's separator.

@@ -232,6 +232,10 @@ std::string ownFolder(std::string& folder) {
     return {};
 }
 
+bool sameFileName(const std::string& first, const std::string& second) {
+    return first == second;
+}
+
 std::string joinPath(const std::string& folder, const std::string& name) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path.push_back('/');

@@ -26,13 +26,8 @@ MarkerLock lockOf(HANDLE handle) {
 
 // The full path of `path` without the \\?\ prefix, as the calls that take no prefix see it.
 std::wstring plainFullPath(const std::string& path) {
-    const std::wstring given = wideText(path);
-    DWORD length = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return given;
-    std::wstring full(length, L'\0');
-    length = GetFullPathNameW(given.c_str(), length, full.data(), nullptr);
-    if (length == 0 || length >= full.size()) return given;
-    full.resize(length);
+    std::wstring full = fullPathOf(wideText(path));
+    if (full.empty()) return wideText(path);
     if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + full.substr(8);
     if (full.rfind(L"\\\\?\\", 0) == 0) return full.substr(4);
     return full;
@@ -271,6 +266,12 @@ std::string ownFolder(std::string& folder) {
     const std::string program = utf8Text(buffer);
     folder = program.substr(0, program.find_last_of(pathSeparators));
     return {};
+}
+
+bool sameFileName(const std::string& first, const std::string& second) {
+    const std::wstring one = wideText(first), other = wideText(second);
+    return CompareStringOrdinal(one.data(), int(one.size()), other.data(), int(other.size()),
+                                TRUE) == CSTR_EQUAL;
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {

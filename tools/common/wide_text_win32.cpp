@@ -36,8 +36,6 @@ std::string systemMessage(unsigned long code) {
     return utf8Text(text, length);
 }
 
-namespace {
-
 std::wstring fullPathOf(const std::wstring& path) {
     DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (length == 0) return {};
@@ -47,8 +45,6 @@ std::wstring fullPathOf(const std::wstring& path) {
     full.resize(length);
     return full;
 }
-
-} // namespace
 
 std::wstring widePath(const std::string& utf8) {
     const std::wstring path = wideText(utf8);
