@@ -44,8 +44,7 @@ namespace {
 // Reads the book, then writes its text in the code page `mapFor` gives for it.
 template <class MapFor>
 std::string convert(const std::string& path, const PlainTextOptions& plain,
-                    ConvertedBook& converted, const HyphenationChoice& /*hyphenation*/,
-                    MapFor mapFor) {
+                    ConvertedBook& converted, const HyphenationChoice& hyphenation, MapFor mapFor) {
     std::string bytes, problem;
     if (!readWholeBook(path, bytes, problem)) return path + ": " + problem;
     try {
@@ -56,7 +55,13 @@ std::string convert(const std::string& path, const PlainTextOptions& plain,
         const CodePageMap* map = nullptr;
         problem = mapFor(converted, map);
         if (!problem.empty()) return path + ": " + problem;
-        converted.text = encodeBook(book, *map, converted.summary);
+        if (hyphenation.enabled) {
+            TextHyphenation hyphenating(hyphenation, book.language, *map, converted.notices);
+            converted.text = encodeBook(book, *map, converted.summary, &hyphenating);
+            if (hyphenating.keepsSoftHyphens()) converted.notices.push_back(hyphenating.summary());
+        } else {
+            converted.text = encodeBook(book, *map, converted.summary);
+        }
     } catch (const BookProblem& refused) {
         return path + ": " + refused.what();
     } catch (const std::bad_alloc&) {

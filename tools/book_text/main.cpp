@@ -35,8 +35,9 @@ int convert(const TextOptions& options) {
     registerCodePageEncodings();
     ConvertedBook book;
     const PlainTextOptions plain{options.encoding, options.keepLines};
-    problem = chosenByBook ? convertBookInItsCodePage(options.bookPath, plain, map, book)
-                           : convertBook(options.bookPath, plain, map, book);
+    problem = chosenByBook ? convertBookInItsCodePage(options.bookPath, plain, map, book,
+                                                      options.hyphenation)
+                           : convertBook(options.bookPath, plain, map, book, options.hyphenation);
     if (!problem.empty()) return fail(problem);
     const std::string& codePage = chosenByBook ? book.codePage : options.codePage;
     if (chosenByBook)
