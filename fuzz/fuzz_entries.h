@@ -26,6 +26,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fuzzing {
 
@@ -130,7 +131,7 @@ inline ParsedNumber referenceParse(const uint8_t* text, int length) {
 
 // The settings file split by its own line rules: a line ends at CR, one LF straight after it
 // belongs to the line end, a line keeps at most 255 bytes, lines past the end are empty.
-constexpr int settingsLinesRead = 38; // the 34, a label, the page format, a label, the columns
+constexpr int settingsLinesRead = 40; // the 34, then labels and the format, columns, typesetting
 
 struct SettingsLines {
     ShortString line[settingsLinesRead];
@@ -272,6 +273,44 @@ inline OptionalSettings referenceOptional(const ShortString& formatLine,
     return expected;
 }
 
+// Line 40 read again from its rule alone: words separated by blanks or tabs; a first word that
+// is not JUSTIFY or HYPHENS (either case) is a note unless it begins with one followed at once
+// by no letter; after a known word only known words may follow.
+struct TypesettingLine {
+    bool refused;
+    uint8_t typesetting;
+};
+
+inline TypesettingLine referenceTypesetting(const ShortString& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (int k = 0; k <= line.length; ++k) {
+        if (k < line.length && !blank(line.bytes[k])) {
+            const uint8_t c = line.bytes[k];
+            word += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    TypesettingLine expected{false, 0};
+    for (const std::string& w : words) {
+        const uint8_t bit = w == "JUSTIFY" ? typesetJustify : w == "HYPHENS" ? typesetHyphens : 0;
+        if (bit == 0 && expected.typesetting != 0) return {true, 0};
+        if (bit == 0) {
+            for (const std::string known : {"JUSTIFY", "HYPHENS"}) {
+                const uint8_t next = uint8_t(w.size() > known.size() ? w[known.size()] : 0);
+                const bool letter =
+                    (next >= 'A' && next <= 'Z') || next >= 0xC0 || next == 0xA8 || next == 0xB8;
+                if (w.compare(0, known.size(), known) == 0 && !letter) return {true, 0};
+            }
+            return {false, 0};
+        }
+        expected.typesetting = uint8_t(expected.typesetting | bit);
+    }
+    return expected;
+}
+
 inline bool anyValueIsBad(const SettingsLines& lines) {
     static const int labelLines[] = {1, 2, 3, 5, 9, 13, 15, 17, 26};
     for (int number = 1; number <= settingsLineCount; ++number) {
@@ -300,14 +339,17 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
     }
     writeInputFile(settingsFileName, data, size);
     const OptionalSettings optional = referenceOptional(lines.line[35], lines.line[37]);
-    expectedOutcome =
-        anyValueIsBad(lines) || optional.refused ? Outcome::runError : Outcome::returns;
+    const TypesettingLine typesetting = referenceTypesetting(lines.line[39]);
+    expectedOutcome = anyValueIsBad(lines) || optional.refused || typesetting.refused
+                          ? Outcome::runError
+                          : Outcome::returns;
     readSettings();
     if (expectedOutcome != Outcome::returns) fail("readSettings accepted a bad value");
     checkSettingsAgainst(lines);
     if (settings.pageFormat != optional.format) fail("readSettings: wrong page format");
     if (settings.jpegQuality != optional.quality) fail("readSettings: wrong JPEG quality");
     if (settings.columnsPerPage != optional.columns) fail("readSettings: wrong column count");
+    if (settings.typesetting != typesetting.typesetting) fail("readSettings: wrong typesetting");
 }
 
 // ---- (c) the text flow and glyph drawing on any text, settings and a generated font ----
