@@ -1,5 +1,7 @@
 #include "layout/text_flow.h"
 
+#include "layout/typeset_flow.h"
+
 #include "fileio/io_codes.h"
 #include "fileio/progress_line.h"
 #include "fileio/report_text.h"
@@ -223,6 +225,10 @@ void requireRoomForALine() {
 }
 
 void flowText() {
+    if (settings.typesetting != 0) { // line 40: the typeset flow, a path of its own
+        typesetText();
+        return;
+    }
     assignFile(text, "text.txt", "text file");
     openForReading(text);
     checkIo();
