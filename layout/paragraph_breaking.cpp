@@ -11,7 +11,7 @@ constexpr uint8_t noBreakSpace = 160;
 constexpr uint8_t hyphen = 45;
 constexpr int64_t infinite = INT64_MAX;
 
-constexpr int64_t worstBadness = 10000;
+constexpr int64_t worstBadness = 1000000; // a stretch of about 21.5 blanks a gap
 constexpr int64_t linePenalty = 10;
 constexpr int64_t hyphenDemerits = 50 * 50;
 constexpr int64_t doubleHyphenDemerits = 10000;
@@ -121,9 +121,10 @@ int64_t badness(int32_t shortfall, int32_t gaps) {
     if (gaps == 0) return worstBadness;
     const int64_t stretch =
         int64_t(gaps) * (stripFont.advanceWidth[blank] > 0 ? stripFont.advanceWidth[blank] : 1);
-    const int64_t s = shortfall;
-    if (s >= 3 * stretch) return worstBadness; // beyond 100 x 3^3, and no overflow below
-    const int64_t value = 100 * s * s * s / (stretch * stretch * stretch);
+    if (shortfall >= 22 * stretch) return worstBadness; // beyond 100 x 21.5^3
+    // In integers, the same on every build: the ratio in thousandths, then 100 x its cube.
+    const int64_t ratio = int64_t(shortfall) * 1000 / stretch;
+    const int64_t value = ratio * ratio * ratio / 10000000;
     return value < worstBadness ? value : worstBadness;
 }
 

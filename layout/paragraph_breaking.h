@@ -14,12 +14,12 @@
 // The no-break space (byte 160) never breaks.
 //
 // The choice is an optimal fit in the manner of Knuth and Plass: every possible line gets a
-// badness of 100 x (shortfall / stretch)^3, at most 10000, where the stretch is one blank's
-// width for every blank and no-break space between its words (a line with none has badness
-// 10000, the paragraph's last line 0); its demerits are (10 + badness)^2, 2500 more when it ends
-// hyphenated and 10000 more again when the line before it did too; the lines of least total
-// demerits win. A line is never wider than the column unless it is a single piece that cannot
-// be broken.
+// badness of 100 x (shortfall / stretch)^3, at most 1,000,000, where the stretch is one blank's
+// width for every blank and no-break space between its words (a line with none that falls short
+// has the most badness, the paragraph's last line none); its demerits are (10 + badness)^2, 2500
+// more when it ends hyphenated and 10000 more again when the line before it did too; the lines
+// of least total demerits win. A line is never wider than the column unless it is a single piece
+// that cannot be broken.
 #pragma once
 
 #include <cstdint>
