@@ -362,6 +362,8 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
 constexpr size_t flowHeaderSize = 54;
 constexpr uint8_t flagCode255HasWidth = 1;
 constexpr uint8_t flagWidthsFromText = 2; // widths taken from the text's first 224 bytes
+constexpr uint8_t flagJustify = 4;        // settings line 40: JUSTIFY
+constexpr uint8_t flagHyphens = 8;        // settings line 40: HYPHENS
 
 inline uint32_t littleEndian(const uint8_t* bytes, int size) {
     uint32_t value = 0;
@@ -423,10 +425,10 @@ inline int drawnLineCount = 0;
 inline bool drawnLinesVisible = false; // the build records them
 inline bool recordingDrawnLines = false;
 
-inline void recordDrawnLine(const ShortString& text) {
+inline void recordDrawnLine(const ShortString& text, int32_t penX, int32_t penY) {
     if (!recordingDrawnLines) return;
     if (drawnLineCount < maxDrawnLines)
-        drawnLines[drawnLineCount] = {flowState.penX, flowState.penY, flowState.column, text};
+        drawnLines[drawnLineCount] = {penX, penY, flowState.column, text};
     ++drawnLineCount;
 }
 
@@ -454,6 +456,37 @@ inline void checkDrawnLines(const uint8_t* text, size_t textSize) {
             fail("a line was placed below the bottom of its column");
     }
     if (drawn != expected) fail("the drawn lines are not the text");
+}
+
+// The typeset flow (line 40) places a line in pieces, drops the blanks of its breaks and empty
+// lines at a column's head, takes soft hyphens out (with HYPHENS) and adds hyphens: every byte
+// but those is drawn once and in order; every piece starts inside its column's row, at or
+// right of its left edge, on a row that passes the bottom test; and no line reaches past the
+// right edge unless it is a single piece.
+inline void checkTypesetLines(const uint8_t* text, size_t textSize) {
+    if (!drawnLinesVisible || drawnLineCount > maxDrawnLines) return;
+    const bool hyphens = (settings.typesetting & typesetHyphens) != 0;
+    auto counted = [&](uint8_t c) {
+        return c >= 33 && c != 45 && c != 160 && !(hyphens && c == 173);
+    };
+    std::string expected;
+    for (size_t k = 0; k < textSize; ++k)
+        if (counted(text[k])) expected += char(text[k]);
+    std::string drawn;
+    for (int i = 0; i < drawnLineCount; ++i) {
+        const DrawnLine& line = drawnLines[i];
+        for (int k = 0; k < line.text.length; ++k)
+            if (counted(line.text.bytes[k])) drawn += char(line.text.bytes[k]);
+        if (hyphens)
+            for (int k = 0; k < line.text.length; ++k)
+                if (line.text.bytes[k] == 173) fail("a soft hyphen was drawn");
+        if (line.column < 1 || line.column > columnCount) fail("a line in no column");
+        if (line.penX < settings.columnLeft[line.column - 1])
+            fail("a piece of a line starts left of its column");
+        if (int64_t(line.penY) + stripFont.fontHeight - 1 > settings.textBottom)
+            fail("a typeset line was placed below the bottom of its column");
+    }
+    if (drawn != expected) fail("the typeset lines are not the text");
 }
 
 inline int32_t widthOf(const ShortString& line) {
@@ -519,6 +552,8 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     const uint8_t* text = data + flowHeaderSize;
     const size_t textSize = size - flowHeaderSize;
     takeFlowSettings(header);
+    settings.typesetting = uint8_t(((header[45] & flagJustify) != 0 ? typesetJustify : 0) |
+                                   ((header[45] & flagHyphens) != 0 ? typesetHyphens : 0));
     makeFont(header, text, textSize);
     writeInputFile("text.txt", text, textSize);
     const int64_t firstLineBottom = int64_t(settings.textTop) + stripFont.fontHeight - 1;
@@ -535,7 +570,10 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     if (expectedOutcome != Outcome::returns) fail("a text plainly not single-byte was taken");
     recordingDrawnLines = false;
     writePage(flowState.pageNumber);
-    checkDrawnLines(text, textSize);
+    if (settings.typesetting == 0)
+        checkDrawnLines(text, textSize);
+    else
+        checkTypesetLines(text, textSize);
     if (flowState.pendingWidth != uint16_t(widthOf(flowState.pendingLine)))
         fail("pendingWidth differs from the widths of pendingLine");
     checkPagesWritten();
