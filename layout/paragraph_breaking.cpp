@@ -11,7 +11,8 @@ constexpr uint8_t noBreakSpace = 160;
 constexpr uint8_t hyphen = 45;
 constexpr int64_t infinite = INT64_MAX;
 
-constexpr int64_t worstBadness = 1000000; // a stretch of about 21.5 blanks a gap
+constexpr int64_t worstBadness = 1000000;   // a stretch of about 21.5 blanks a gap
+constexpr int64_t tolerableBadness = 10000; // a stretch of about 4.6 blanks a gap
 constexpr int64_t linePenalty = 10;
 constexpr int64_t hyphenDemerits = 50 * 50;
 constexpr int64_t doubleHyphenDemerits = 10000;
@@ -27,6 +28,8 @@ struct Candidate {
 Candidate candidates[heldParagraphBytes + 2];
 int32_t prefixWidth[heldParagraphBytes + 1];  // advance widths of the bytes before each position
 int32_t prefixSpaces[heldParagraphBytes + 1]; // blanks and no-break spaces before each position
+int32_t startWidth[heldParagraphBytes + 2];   // prefixWidth where each candidate's next line begins
+int32_t startSpaces[heldParagraphBytes + 2];  // prefixSpaces there, the opening blanks left out
 int64_t bestDemerits[heldParagraphBytes + 2];
 int32_t bestPrevious[heldParagraphBytes + 2];
 
@@ -79,7 +82,7 @@ int32_t findCandidates(const HeldParagraph& paragraph, int32_t from, bool openin
             if (at - pieceStart >= ShortString::capacity) add(at, at, LineEnd::cut);
             ++at;
         }
-        if (at < length && at > from) add(at, at, LineEnd::blank);
+        if (at < length && at > from) add(at, at, LineEnd::indent);
     }
     while (at < length) {
         const uint8_t c = bytes[at];
@@ -116,15 +119,28 @@ int32_t findCandidates(const HeldParagraph& paragraph, int32_t from, bool openin
     return count;
 }
 
+// Badness in integers, the same on every build and with no division per line: the ratio of
+// shortfall to stretch in 1024ths, from a reciprocal of each stretch made once for the font's
+// blank, then 100 x its cube.
+uint64_t stretchReciprocal[ShortString::capacity + 1]; // 2^32 / (gaps x blank width)
+uint8_t reciprocalBlank = 0;                           // the blank width the table is for
+
+void readyReciprocals() {
+    const uint8_t blankWidth =
+        stripFont.advanceWidth[blank] > 0 ? stripFont.advanceWidth[blank] : 1;
+    if (blankWidth == reciprocalBlank) return;
+    reciprocalBlank = blankWidth;
+    stretchReciprocal[0] = 0;
+    for (int gaps = 1; gaps <= ShortString::capacity; ++gaps)
+        stretchReciprocal[gaps] = (uint64_t(1) << 32) / uint64_t(gaps * blankWidth);
+}
+
 int64_t badness(int32_t shortfall, int32_t gaps) {
     if (shortfall <= 0) return 0;
-    if (gaps == 0) return worstBadness;
-    const int64_t stretch =
-        int64_t(gaps) * (stripFont.advanceWidth[blank] > 0 ? stripFont.advanceWidth[blank] : 1);
-    if (shortfall >= 22 * stretch) return worstBadness; // beyond 100 x 21.5^3
-    // In integers, the same on every build: the ratio in thousandths, then 100 x its cube.
-    const int64_t ratio = int64_t(shortfall) * 1000 / stretch;
-    const int64_t value = ratio * ratio * ratio / 10000000;
+    if (gaps <= 0) return worstBadness;
+    const uint64_t ratio = (uint64_t(shortfall) * stretchReciprocal[gaps]) >> 22; // in 1024ths
+    if (ratio >= 22 * 1024) return worstBadness; // beyond 100 x 21.5^3
+    const auto value = int64_t((100 * ratio * ratio * ratio) >> 30);
     return value < worstBadness ? value : worstBadness;
 }
 
@@ -154,31 +170,60 @@ int32_t breakParagraph(const HeldParagraph& paragraph, int32_t from, bool openin
     const int32_t count = findCandidates(paragraph, from, opening, measure);
     if (count == 1) return 0;
 
+    // Where each candidate's next line begins, as prefix sums: its width and its blanks that
+    // may stretch.
+    for (int32_t a = 0; a < count; ++a) {
+        const int32_t start = candidates[a].next;
+        startWidth[a] = prefixWidth[start];
+        startSpaces[a] = prefixSpaces[start > content ? start : content];
+    }
+    readyReciprocals();
+    const int32_t measureWidth = measure.width;
     bestDemerits[0] = 0;
+    int32_t longest = 0; // the first candidate from which a line to b fits
     for (int32_t b = 1; b < count; ++b) {
         const Candidate& last = candidates[b];
         const bool finalLine = last.kind == LineEnd::paragraphEnd;
+        const bool hyphenated = endsHyphenated(last.kind);
+        const int32_t endWidth = prefixWidth[last.end] + hyphenWidth(last.kind);
+        const int32_t endBytes = last.end + hyphenBytes(last.kind);
+        const int32_t endSpaces = prefixSpaces[last.end];
+        // Lines get narrower as they start later; the hyphen's width moves the first that fits
+        // back and forth a little.
+        auto fits = [&](int32_t a) {
+            return endWidth - startWidth[a] <= measureWidth &&
+                   endBytes - candidates[a].next <= ShortString::capacity;
+        };
+        while (longest < b && !fits(longest))
+            ++longest;
+        while (longest > 0 && fits(longest - 1))
+            --longest;
+        if (longest == b) { // nothing fits: the last piece alone, however wide
+            const int32_t a = b - 1;
+            int64_t demerits = (linePenalty + worstBadness) * (linePenalty + worstBadness) +
+                               worstBadness * worstBadness;
+            if (hyphenated) demerits += hyphenDemerits;
+            bestDemerits[b] = bestDemerits[a] + demerits;
+            bestPrevious[b] = a;
+            continue;
+        }
         int64_t best = infinite;
         int32_t previous = b - 1;
-        for (int32_t a = b - 1; a >= 0; --a) {
-            const int32_t start = candidates[a].next;
-            const int32_t width =
-                prefixWidth[last.end] - prefixWidth[start] + hyphenWidth(last.kind);
-            const int32_t lineBytes = last.end - start + hyphenBytes(last.kind);
-            const bool fits = width <= measure.width && lineBytes <= ShortString::capacity;
-            if (!fits && a < b - 1) break; // longer lines only get wider
-            const int32_t stretchFrom = start > content ? start : content;
-            const int32_t gaps =
-                last.end > stretchFrom ? prefixSpaces[last.end] - prefixSpaces[stretchFrom] : 0;
-            const int64_t lineBadness = !fits       ? worstBadness
-                                        : finalLine ? 0
-                                                    : badness(measure.width - width, gaps);
+        // From the longest line to shorter ones, which only stretch more: once a line is past
+        // tolerable, the shorter ones are looked at only while nothing better was found.
+        for (int32_t a = longest; a < b; ++a) {
+            const int64_t lineBadness = finalLine
+                                            ? 0
+                                            : badness(measureWidth - (endWidth - startWidth[a]),
+                                                      endSpaces - startSpaces[a]);
+            if (lineBadness > tolerableBadness && best != infinite) break;
+            if (bestDemerits[a] >= best) continue; // no line from there can do better
             int64_t demerits = (linePenalty + lineBadness) * (linePenalty + lineBadness);
-            if (endsHyphenated(last.kind)) {
+            if (last.kind == LineEnd::indent) demerits += worstBadness * worstBadness;
+            if (hyphenated) {
                 demerits += hyphenDemerits;
                 if (endsHyphenated(candidates[a].kind)) demerits += doubleHyphenDemerits;
             }
-            if (!fits) demerits += worstBadness * worstBadness; // only when nothing else can be
             const int64_t total = bestDemerits[a] + demerits;
             if (total < best) {
                 best = total;

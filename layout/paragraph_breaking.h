@@ -5,7 +5,8 @@
 // the bytes and kept as a mark on the byte before them. A line may end:
 // - at a run of blanks (byte 32) between two words; the run belongs to the break and is drawn on
 //   neither line, so a word that fits is never pushed down by the blank after it;
-// - after the blanks that open the paragraph (the indent), when no word fits after them;
+// - after the blanks that open the paragraph (the indent), when no word fits after them: a
+//   line of nothing but the indent is a last resort, as is a line wider than the column;
 // - with HYPHENS, at a soft hyphen between two bytes that are no blank or no-break space (the
 //   line then ends with the font's hyphen, byte 45), or after a hyphen between two letters;
 // - inside a word that alone is wider than the column or longer than 255 bytes (as the plain
@@ -36,7 +37,7 @@ struct HeldParagraph {
     bool complete; // the paragraph ends with the held bytes: its CR or the text's end came
 };
 
-enum class LineEnd : uint8_t { start, blank, softHyphen, hyphen, cut, paragraphEnd };
+enum class LineEnd : uint8_t { start, indent, blank, softHyphen, hyphen, cut, paragraphEnd };
 
 // One line of a set paragraph, by positions (0-based) in the held bytes.
 struct SetLine {

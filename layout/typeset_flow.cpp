@@ -164,28 +164,37 @@ bool heldIsEmptyLine() {
 // Places a line at the pen: as it is, or widened to `width` by its blanks between words.
 void placeSetLine(const SetLine& line, int32_t width, bool lastOfParagraph) {
     const uint8_t* bytes = held.bytes;
-    const int32_t natural = setLineWidth(held, line);
-    int32_t first = line.start;
-    while (first < line.end && isSpace(bytes[first]))
-        ++first;
-    int32_t after = line.end;
-    while (after > first && isSpace(bytes[after - 1]))
-        --after;
-    int32_t gaps = 0;
-    for (int32_t k = first; k < after; ++k)
-        gaps += isSpace(bytes[k]) ? 1 : 0;
-    const bool justify = (settings.typesetting & typesetJustify) != 0 && !lastOfParagraph &&
-                         line.kind != LineEnd::cut && natural < width && gaps > 0;
     ShortString piece;
     int32_t x = flowState.penX;
-    int32_t extra = justify ? width - natural : 0;
+    const bool mayWiden = (settings.typesetting & typesetJustify) != 0 && !lastOfParagraph &&
+                          line.kind != LineEnd::cut;
+    int32_t first = line.start; // the blanks between first and after are those between words
+    int32_t after = line.end;
+    int32_t gaps = 0;
+    int32_t extra = 0;
+    if (mayWiden) {
+        while (first < after && isSpace(bytes[first]))
+            ++first;
+        while (after > first && isSpace(bytes[after - 1]))
+            --after;
+        for (int32_t k = first; k < after; ++k)
+            gaps += isSpace(bytes[k]) ? 1 : 0;
+        if (gaps > 0) extra = width - setLineWidth(held, line);
+    }
+    if (extra <= 0) { // as it is, in one piece
+        piece.length = uint8_t(line.end - line.start);
+        std::memcpy(piece.bytes, bytes + line.start, piece.length);
+        if (line.kind == LineEnd::softHyphen) piece.append(hyphen);
+        flowState.penX = placeAt(piece, x);
+        return;
+    }
     int32_t gap = 0;
     for (int32_t k = line.start; k < line.end; ++k) {
         piece.append(bytes[k]);
-        if (!justify || k < first || k >= after || !isSpace(bytes[k])) continue;
+        if (k < first || k >= after || !isSpace(bytes[k])) continue;
         // Gap `gap` of `gaps` gets its share: the extra pixels spread by whole pixels, the
         // shares differing by one at most.
-        const int32_t share =
+        const auto share =
             int32_t((int64_t(gap + 1) * extra) / gaps - (int64_t(gap) * extra) / gaps);
         ++gap;
         if (share == 0) continue;
