@@ -70,9 +70,12 @@ int32_t findCandidates(const HeldParagraph& paragraph, int32_t from, bool openin
     const int32_t length = paragraph.length;
     const bool hyphens = (measure.typesetting & typesetHyphens) != 0;
     int32_t count = 0;
-    candidates[count++] = {from, from, LineEnd::start};
     int32_t at = from;
-    int32_t pieceStart = from; // where the bytes since the last candidate begin
+    if (!opening) // blanks that begin a later line belong to the break before it
+        while (at < length && bytes[at] == blank)
+            ++at;
+    candidates[count++] = {from, at, LineEnd::start};
+    int32_t pieceStart = at; // where the bytes since the last candidate begin
     auto add = [&](int32_t end, int32_t next, LineEnd kind) {
         candidates[count++] = {end, next, kind};
         pieceStart = next;
@@ -90,7 +93,10 @@ int32_t findCandidates(const HeldParagraph& paragraph, int32_t from, bool openin
             int32_t runEnd = at;
             while (runEnd < length && bytes[runEnd] == blank)
                 ++runEnd;
-            if (runEnd == length) break; // blanks at the end belong to no line
+            if (runEnd == length) { // blanks at the end belong to no line
+                if (!paragraph.complete) add(at, runEnd, LineEnd::blank); // a break, if more come
+                break;
+            }
             add(at, runEnd, LineEnd::blank);
             at = runEnd;
             continue;

@@ -247,6 +247,11 @@ void setParagraph() {
             readParagraphBytes();
             continue;
         }
+        if (!held.complete && count == 0) { // held bytes of blanks alone, the break of a line
+            held.length = 0;
+            readParagraphBytes();
+            continue;
+        }
         // A paragraph not complete holds its last line back, to set it with what follows.
         const int32_t ready = held.complete || count <= 1 ? count : count - 1;
         if (ready <= room) {

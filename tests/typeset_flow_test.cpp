@@ -374,3 +374,35 @@ TEST_F(TypesetFlow, ColumnsAndPagesFillInTurn) {
     EXPECT_EQ(columnLines(1), std::vector<std::string>{"  i"});
     EXPECT_TRUE(pathExists(directory + "/100_PANA/P1000001.bmp"));
 }
+
+TEST_F(TypesetFlow, ParagraphLongerThanTheHeldBytesIsSetInPieces) {
+    useCodeFont(10);
+    useColumns(290, 100, typesetJustify);
+    std::string words;
+    for (int word = 0; words.size() < 20000; ++word)
+        words += std::string(words.empty() ? "" : " ") +
+                 std::string(size_t(1 + word % 7), char('a' + word % 26));
+    flow(words + "\r" + "x" + std::string(20000, ' ') + "y");
+    std::string drawn;
+    std::vector<std::string> lines;
+    for (int column = 1; column <= 8; ++column)
+        for (const std::string& line : columnLines(column))
+            if (!line.empty()) lines.push_back(line);
+    ASSERT_GT(lines.size(), 700u);
+    EXPECT_EQ(lines[lines.size() - 2], "  x");
+    EXPECT_EQ(lines.back(), "y");
+    for (size_t i = 0; i + 2 < lines.size(); ++i)
+        drawn += (i == 0 ? "" : " ") + lines[i];
+    EXPECT_EQ(drawn, "  " + words);
+    // Every line but the paragraph's last reaches the right edge, piece boundaries included.
+    int justified = 0;
+    for (int column = 1; column <= 8; ++column) {
+        const std::vector<std::string> inColumn = columnLines(column);
+        for (size_t row = 0; row < inColumn.size(); ++row) {
+            const std::vector<Glyph> glyphs = glyphsOf(column, int(row));
+            if (glyphs.empty() || textOf(glyphs) == "  x" || textOf(glyphs) == "y") continue;
+            if (reach(column, glyphs) == 290) ++justified;
+        }
+    }
+    EXPECT_EQ(justified, int(lines.size()) - 3);
+}
