@@ -190,20 +190,20 @@ bool fillColumn() {
     return false;
 }
 
-void moveToNextColumn() {
+} // namespace
+
+void moveToNextColumn(TextFile& textRead) {
     flowState.penY = settings.textTop;
     if (flowState.column < settings.columnsPerPage) {
         ++flowState.column;
     } else {
         pageFinished(flowState.pageNumber);
         ++flowState.pageNumber;
-        noteProgress(flowState.pageNumber - 1, text);
+        noteProgress(flowState.pageNumber - 1, textRead);
         flowState.column = 1;
     }
     flowState.penX = settings.columnLeft[flowState.column - 1];
 }
-
-} // namespace
 
 void startFlowState() {
     flowState.penX = settings.columnLeft[0];
@@ -235,7 +235,7 @@ void flowText() {
     requireSingleByteText(text); // before the first page makes the output folder
     while (!(textHasEnded() && pendingIsBare())) {
         if (fillColumn()) break;
-        moveToNextColumn();
+        moveToNextColumn(text);
     }
     closeFile(text);
     checkIo();

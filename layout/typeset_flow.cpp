@@ -1,7 +1,6 @@
 #include "layout/typeset_flow.h"
 
 #include "fileio/io_codes.h"
-#include "fileio/progress_line.h"
 #include "fileio/run_end.h"
 #include "fileio/text_file.h"
 #include "font/strip_font.h"
@@ -39,23 +38,14 @@ bool isSpace(uint8_t c) {
     return c == blank || c == noBreakSpace;
 }
 
-// ---- where lines go: the only calls into the page pipeline ----
+// ---- where lines and pages go: the page pipeline, and the plain flow's turn of the page ----
 
 int32_t placeAt(const ShortString& piece, int32_t penX) {
     return placeLine(piece, penX, flowState.penY);
 }
 
 void moveToNextColumn() {
-    flowState.penY = settings.textTop;
-    if (flowState.column < settings.columnsPerPage) {
-        ++flowState.column;
-    } else {
-        pageFinished(flowState.pageNumber);
-        ++flowState.pageNumber;
-        noteProgress(flowState.pageNumber - 1, text);
-        flowState.column = 1;
-    }
-    flowState.penX = settings.columnLeft[flowState.column - 1];
+    moveToNextColumn(text); // finishes the page after the last column (layout/text_flow.h)
 }
 
 // ---- the column ----

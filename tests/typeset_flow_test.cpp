@@ -18,21 +18,8 @@ using TypesetFlow = InTempDir;
 
 namespace {
 
-constexpr int glyphRows = 9;
 constexpr int32_t columnStep = 300; // column c begins at x = 300 (c - 1)
 constexpr uint8_t both = typesetJustify | typesetHyphens;
-
-void useCodeFont(int width) {
-    stripFont.fontHeight = glyphRows + 1;
-    for (int code = 32; code < 256; ++code) {
-        stripFont.advanceWidth[code] = uint8_t(width);
-        GlyphCell& cell = stripFont.glyphCell[code - 32];
-        std::memset(&cell, 0, sizeof cell);
-        for (int bit = 0; bit < 8; ++bit)
-            cell.ink[bit][0] = uint8_t(code >> bit & 1);
-        cell.ink[8][0] = 1;
-    }
-}
 
 // Eight columns `width` pixels wide, 300 apart from x = 0, of `lines` lines 10 apart from y = 0.
 void useColumns(int32_t width, int lines, uint8_t typesetting) {
