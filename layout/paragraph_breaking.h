@@ -19,8 +19,10 @@
 // width for every blank and no-break space between its words (a line with none that falls short
 // has the most badness, the paragraph's last line none); its demerits are (10 + badness)^2, 2500
 // more when it ends hyphenated and 10000 more again when the line before it did too; the lines
-// of least total demerits win. A line is never wider than the column unless it is a single piece
-// that cannot be broken.
+// of least total demerits win. For each place a line may end, lines are tried from the longest
+// that fits to shorter ones, which only stretch more; past a badness of 1000 (a stretch of about
+// 2.15 blanks a gap) they are tried only until one is found. A line is never wider than the
+// column unless it is a single piece that cannot be broken.
 #pragma once
 
 #include <cstdint>
