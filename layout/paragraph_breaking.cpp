@@ -11,7 +11,7 @@ constexpr uint8_t noBreakSpace = 160;
 constexpr uint8_t hyphen = 45;
 constexpr int64_t infinite = INT64_MAX;
 
-constexpr int64_t worstBadness = 1000000;   // a stretch of about 21.5 blanks a gap
+constexpr int64_t worstBadness = 1000000;  // a stretch of about 21.5 blanks a gap
 constexpr int64_t tolerableBadness = 1000; // a stretch of about 2.15 blanks a gap
 constexpr int64_t linePenalty = 10;
 constexpr int64_t hyphenDemerits = 50 * 50;
