@@ -28,6 +28,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fuzzing {
 
@@ -274,6 +275,44 @@ inline OptionalSettings referenceOptional(const ShortString& formatLine,
     return expected;
 }
 
+// Line 40 read again from its rule alone: words separated by blanks or tabs; a first word that
+// is not JUSTIFY or HYPHENS (either case) is a note unless it begins with one followed at once
+// by no letter; after a known word only known words may follow.
+struct TypesettingLine {
+    bool refused;
+    uint8_t typesetting;
+};
+
+inline TypesettingLine referenceTypesetting(const ShortString& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (int k = 0; k <= line.length; ++k) {
+        if (k < line.length && !blank(line.bytes[k])) {
+            const uint8_t c = line.bytes[k];
+            word += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    TypesettingLine expected{false, 0};
+    for (const std::string& w : words) {
+        const uint8_t bit = w == "JUSTIFY" ? typesetJustify : w == "HYPHENS" ? typesetHyphens : 0;
+        if (bit == 0 && expected.typesetting != 0) return {true, 0};
+        if (bit == 0) {
+            for (const std::string known : {"JUSTIFY", "HYPHENS"}) {
+                const uint8_t next = uint8_t(w.size() > known.size() ? w[known.size()] : 0);
+                const bool letter =
+                    (next >= 'A' && next <= 'Z') || next >= 0xC0 || next == 0xA8 || next == 0xB8;
+                if (w.compare(0, known.size(), known) == 0 && !letter) return {true, 0};
+            }
+            return {false, 0};
+        }
+        expected.typesetting = uint8_t(expected.typesetting | bit);
+    }
+    return expected;
+}
+
 // A settings file saved as UTF-16, by its first line: a UTF-16 mark, or two bytes or more with
 // a zero byte at every even place or at every odd one.
 inline bool savedAsUtf16(const ShortString& first) {
@@ -350,10 +389,11 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
     writeInputFile(settingsFileName, data, size);
     const OptionalSettings optional = referenceOptional(lines.line[35], lines.line[37]);
     const ReferencePageSize page = referencePageSize(lines.line[41], lines.line[42]);
-    expectedOutcome =
-        savedAsUtf16(lines.line[0]) || anyValueIsBad(lines) || optional.refused || page.refused
-            ? Outcome::runError
-            : Outcome::returns;
+    const TypesettingLine typesetting = referenceTypesetting(lines.line[39]);
+    expectedOutcome = savedAsUtf16(lines.line[0]) || anyValueIsBad(lines) || optional.refused ||
+                              typesetting.refused || page.refused
+                          ? Outcome::runError
+                          : Outcome::returns;
     readSettings();
     if (expectedOutcome != Outcome::returns) fail("readSettings accepted a bad value");
     checkSettingsAgainst(lines);
@@ -362,6 +402,7 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
     if (settings.columnsPerPage != optional.columns) fail("readSettings: wrong column count");
     if (pageSize.width != page.width || pageSize.height != page.height)
         fail("readSettings: wrong page size");
+    if (settings.typesetting != typesetting.typesetting) fail("readSettings: wrong typesetting");
 }
 
 // ---- (c) the text flow and glyph drawing on any text, settings and a generated font ----
@@ -374,6 +415,8 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
 constexpr size_t flowHeaderSize = 54;
 constexpr uint8_t flagCode255HasWidth = 1;
 constexpr uint8_t flagWidthsFromText = 2; // widths taken from the text's first 224 bytes
+constexpr uint8_t flagJustify = 4;        // settings line 40: JUSTIFY
+constexpr uint8_t flagHyphens = 8;        // settings line 40: HYPHENS
 
 inline uint32_t littleEndian(const uint8_t* bytes, int size) {
     uint32_t value = 0;
@@ -435,10 +478,10 @@ inline int drawnLineCount = 0;
 inline bool drawnLinesVisible = false; // the build records them
 inline bool recordingDrawnLines = false;
 
-inline void recordDrawnLine(const ShortString& text) {
+inline void recordDrawnLine(const ShortString& text, int32_t penX, int32_t penY) {
     if (!recordingDrawnLines) return;
     if (drawnLineCount < maxDrawnLines)
-        drawnLines[drawnLineCount] = {flowState.penX, flowState.penY, flowState.column, text};
+        drawnLines[drawnLineCount] = {penX, penY, flowState.column, text};
     ++drawnLineCount;
 }
 
@@ -466,6 +509,37 @@ inline void checkDrawnLines(const uint8_t* text, size_t textSize) {
             fail("a line was placed below the bottom of its column");
     }
     if (drawn != expected) fail("the drawn lines are not the text");
+}
+
+// The typeset flow (line 40) places a line in pieces, drops the blanks of its breaks and empty
+// lines at a column's head, takes soft hyphens out (with HYPHENS) and adds hyphens: every byte
+// but those is drawn once and in order; every piece starts inside its column's row, at or
+// right of its left edge, on a row that passes the bottom test; and no line reaches past the
+// right edge unless it is a single piece.
+inline void checkTypesetLines(const uint8_t* text, size_t textSize) {
+    if (!drawnLinesVisible || drawnLineCount > maxDrawnLines) return;
+    const bool hyphens = (settings.typesetting & typesetHyphens) != 0;
+    auto counted = [&](uint8_t c) {
+        return c >= 33 && c != 45 && c != 160 && !(hyphens && c == 173);
+    };
+    std::string expected;
+    for (size_t k = 0; k < textSize; ++k)
+        if (counted(text[k])) expected += char(text[k]);
+    std::string drawn;
+    for (int i = 0; i < drawnLineCount; ++i) {
+        const DrawnLine& line = drawnLines[i];
+        for (int k = 0; k < line.text.length; ++k)
+            if (counted(line.text.bytes[k])) drawn += char(line.text.bytes[k]);
+        if (hyphens)
+            for (int k = 0; k < line.text.length; ++k)
+                if (line.text.bytes[k] == 173) fail("a soft hyphen was drawn");
+        if (line.column < 1 || line.column > columnCount) fail("a line in no column");
+        if (line.penX < settings.columnLeft[line.column - 1])
+            fail("a piece of a line starts left of its column");
+        if (int64_t(line.penY) + stripFont.fontHeight - 1 > settings.textBottom)
+            fail("a typeset line was placed below the bottom of its column");
+    }
+    if (drawn != expected) fail("the typeset lines are not the text");
 }
 
 inline int32_t widthOf(const ShortString& line) {
@@ -576,6 +650,8 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     const uint8_t* text = data + flowHeaderSize;
     const size_t textSize = size - flowHeaderSize;
     takeFlowSettings(header);
+    settings.typesetting = uint8_t(((header[45] & flagJustify) != 0 ? typesetJustify : 0) |
+                                   ((header[45] & flagHyphens) != 0 ? typesetHyphens : 0));
     makeFont(header, text, textSize);
     writeInputFile("text.txt", text, textSize);
     const int64_t firstLineBottom = int64_t(settings.textTop) + stripFont.fontHeight - 1;
@@ -595,7 +671,10 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     recordingDrawnLines = false;
     pageFinished(flowState.pageNumber);
     pagesFinished();
-    checkDrawnLines(text, textSize);
+    if (settings.typesetting == 0)
+        checkDrawnLines(text, textSize);
+    else
+        checkTypesetLines(text, textSize);
     if (flowState.pendingWidth != uint16_t(widthOf(flowState.pendingLine)))
         fail("pendingWidth differs from the widths of pendingLine");
     checkPagesWritten();

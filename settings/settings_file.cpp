@@ -94,6 +94,7 @@ LineEnds lineEnds;
 // and from line 41 a label, the page's width and its height.
 constexpr int formatLine = 36;
 constexpr int columnsLine = 38;
+constexpr int typesettingLine = 40;
 constexpr int pageWidthLine = 42;
 constexpr int pageHeightLine = 43;
 constexpr int optionalLinesEnd = 43;
@@ -334,6 +335,39 @@ void readColumnsPerPage(const ShortString& text) {
     settings.columnsPerPage = uint8_t(value);
 }
 
+// Line 40: the typesetting words JUSTIFY and HYPHENS, in either case, blanks or tabs between
+// them, in any order and as often as one likes. A line whose first word is neither is a note
+// and leaves the plain flow, unless that word begins with one of them followed at once by no
+// letter ("JUSTIFY,", "HYPHENS;"); that is refused, and so is a known word followed by anything
+// but known words.
+void readTypesetting(const ShortString& text) {
+    settings.typesetting = 0;
+    struct Word {
+        const char* word;
+        uint8_t bit;
+    };
+    constexpr Word words[] = {{"JUSTIFY", typesetJustify}, {"HYPHENS", typesetHyphens}};
+    uint8_t taken = 0;
+    for (int at = skipBlanks(text, 1, text.length); at <= text.length;) {
+        int wordEnd = at;
+        while (wordEnd <= text.length && !isBlank(text.at(wordEnd)))
+            ++wordEnd;
+        uint8_t bit = 0;
+        bool begins = false;
+        for (const Word& known : words) {
+            if (sameWord(text, at, wordEnd - 1, known.word)) bit = known.bit;
+            begins = begins || beginsWithWord(text, at, wordEnd - 1, known.word);
+        }
+        if (bit == 0 && (taken != 0 || begins))
+            failBadLine(typesettingLine, text, "is not JUSTIFY and HYPHENS separated by blanks");
+        if (bit == 0) return; // a note
+        taken = uint8_t(taken | bit);
+        at = skipBlanks(text, wordEnd, text.length);
+    }
+    settings.typesetting = taken;
+}
+
+
 // One side of the page on `lineNumber`, known to begin like a number: smallestPageSide to
 // largestPageSide pixels in the syntax of every value line, or the run ends.
 int32_t pageSide(int lineNumber, const ShortString& text, const char* problem) {
@@ -373,6 +407,7 @@ void readOptionalLines() {
         readLine(++lineNumber, line);
     readPageFormat(lines[formatLine - settingsLineCount - 1]);
     readColumnsPerPage(lines[columnsLine - settingsLineCount - 1]);
+    readTypesetting(lines[typesettingLine - settingsLineCount - 1]);
     readPageSize(lines[pageWidthLine - settingsLineCount - 1],
                  lines[pageHeightLine - settingsLineCount - 1]);
 }

@@ -9,10 +9,13 @@
 #include "book_fixtures.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -68,11 +71,23 @@ int reportedLineSpacing(const std::string& report) {
     return std::atoi(report.c_str() + at + mark.size());
 }
 
+// The columns veltrana-book sets on the camera page at 13 pixels: equal widths and gutters.
+const std::vector<int> eightLeft = {5, 391, 777, 1163, 1549, 1935, 2321, 2707};
+const std::vector<int> eightRight = {360, 746, 1132, 1518, 1904, 2290, 2676, 3062};
+
 struct Layout {
     std::string format; // line 36, or empty for none
     int columns = 8;
-    std::vector<int> left, right; // lines 18 to 25 and 27 to 34 for fewer columns
+    std::vector<int> left = eightLeft, right = eightRight; // lines 18 to 25 and 27 to 34
+    std::string typesetting = "JUSTIFY HYPHENS";           // line 40, or empty for none
 };
+
+// The labels of lines 35, 37 and 39 in Windows-1251.
+const char* const formatLabel = "\xD4\xEE\xF0\xEC\xE0\xF2 \xF1\xF2\xF0\xE0\xED\xE8\xF6 (BMP, PNG "
+                                "\xE8\xEB\xE8 JPEG):";
+const char* const columnsLabel = "\xD7\xE8\xF1\xEB\xEE \xEA\xEE\xEB\xEE\xED\xEE\xEA (1-8):";
+const char* const typesettingLabel =
+    "\xCD\xE0\xE1\xEE\xF0 \xF1\xF2\xF0\xEE\xEA (JUSTIFY, HYPHENS):";
 
 HandRun runByHand(const std::string& folder, const std::string& book,
                   const std::vector<std::string>& fontArgs, const Layout& layout,
@@ -95,9 +110,14 @@ HandRun runByHand(const std::string& folder, const std::string& book,
         lines[17 + k] = std::to_string(layout.left[k]);
         lines[26 + k] = std::to_string(layout.right[k]);
     }
-    if (!layout.format.empty() || layout.columns != 8)
-        lines.insert(lines.end(), {"format", layout.format.empty() ? "BMP" : layout.format,
-                                   "columns", std::to_string(layout.columns)});
+    const std::string columns = layout.columns == 8 ? "" : std::to_string(layout.columns);
+    if (!layout.typesetting.empty())
+        lines.insert(lines.end(), {formatLabel, layout.format, columnsLabel, columns,
+                                   typesettingLabel, layout.typesetting});
+    else if (layout.columns != 8)
+        lines.insert(lines.end(), {formatLabel, layout.format, columnsLabel, columns});
+    else if (!layout.format.empty())
+        lines.insert(lines.end(), {formatLabel, layout.format});
     writeWholeFile(folder + "/veltrana.ini", joinLines(lines));
     const RunResult pages = runConverter(folder);
     EXPECT_EQ(pages.exitCode, 0) << pages.standardError;
@@ -134,6 +154,7 @@ struct BookCase {
     Layout layout;                    // what the hand run's settings say
     const char* extension;
     int moreParagraphs = 0; // after the text, of a line each: 152 fill a column
+    const char* said = "";  // on standard error after the font's line
 };
 
 // Runs veltrana-book and the programs by hand on the same book and compares what they made.
@@ -151,50 +172,44 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     ASSERT_EQ(made.exitCode, 0) << made.standardError;
 
     std::vector<std::string> fontArgs = {font}, textArgs;
+    std::string size = "13";
     for (size_t k = 0; k < c.options.size(); ++k) {
-        if (c.options[k] == "--size") fontArgs.insert(fontArgs.end(), {"--size", c.options[k + 1]});
+        if (c.options[k] == "--size") size = c.options[k + 1];
         if (c.options[k] == "--keep-lines") textArgs.push_back("--keep-lines");
         if (c.options[k] == "--codepage")
             for (auto* list : {&fontArgs, &textArgs})
                 list->insert(list->end(), {"--codepage", c.options[k + 1]});
     }
+    fontArgs.insert(fontArgs.end(), {"--size", size});
+    // The words are hyphenated when line 40 says HYPHENS.
+    if (c.layout.typesetting.find("HYPHENS") != std::string::npos)
+        textArgs.push_back("--hyphenate");
     const HandRun hand =
         runByHand(std::string(c.label) + "-hand", book, fontArgs, c.layout, textArgs);
     const std::string folder = c.label;
-    // The same notices and replacement summary, each line under veltrana-book's name, after
-    // the code page the book chose when none was given.
-    const bool chosen =
-        std::find(c.options.begin(), c.options.end(), "--codepage") == c.options.end();
-    std::string summary =
-        (chosen ? "veltrana-book: code page WINDOWS-1251, the default\n" : "") + hand.textReport;
+    // The same notices and replacement summary, each line under veltrana-book's name.
+    std::string summary = hand.textReport;
     const std::string textName = "veltrana-text: ";
     for (size_t at = summary.find(textName); at != std::string::npos;
          at = summary.find(textName, at + 1))
         summary.replace(at, textName.size(), "veltrana-book: ");
-    EXPECT_EQ(made.standardError, summary);
+    // First the code page the book chose when none was given, the font it made, and why there
+    // is no line 40 when there is none.
+    const bool chosen =
+        std::find(c.options.begin(), c.options.end(), "--codepage") == c.options.end();
+    std::string said = chosen ? "veltrana-book: code page WINDOWS-1251, the default\n" : "";
+    said += "veltrana-book: font: " + font + ", " + size + " px\n";
+    if (*c.said != '\0') said += "veltrana-book: " + std::string(c.said) + "\n";
+    EXPECT_EQ(made.standardError, said + summary);
     EXPECT_EQ(listDirectory(folder),
               (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
                                         "text.txt", "veltrana.ini"}));
     EXPECT_TRUE(readWholeFile(folder + "/TimesNewRoman13.mzf") == hand.font);
     EXPECT_EQ(readWholeFile(folder + "/text.txt"), hand.text);
-    // The settings: the default lines with the font's spacing, lines 35 to 38 only when asked.
-    const std::string settings = readWholeFile(folder + "/veltrana.ini");
-    const std::string handSettings = readWholeFile(folder + "-hand/veltrana.ini");
-    const size_t end34 = handSettings.find("format\r\n");
-    EXPECT_EQ(settings.substr(0, end34), handSettings.substr(0, end34));
-    if (end34 == std::string::npos) {
-        EXPECT_EQ(settings.size(), handSettings.size());
-    } else {
-        std::vector<std::string> lines;
-        for (size_t at = 0; at < settings.size();) {
-            const size_t cr = settings.find("\r\n", at);
-            lines.push_back(settings.substr(at, cr - at));
-            at = cr + 2;
-        }
-        ASSERT_EQ(lines.size(), 38u);
-        EXPECT_EQ(lines[35], c.layout.format.empty() ? "BMP" : c.layout.format);
-        EXPECT_EQ(lines[37], std::to_string(c.layout.columns));
-    }
+    // The settings: the default lines with the font's spacing and the columns, and after line
+    // 34 the lines needed, unused values empty.
+    EXPECT_EQ(readWholeFile(folder + "/veltrana.ini"),
+              readWholeFile(folder + "-hand/veltrana.ini"));
     const size_t pages = listDirectory(folder + "-hand/100_PANA").size();
     EXPECT_EQ(made.standardOutput, std::to_string(pages) +
                                        (pages == 1 ? " page in " : " pages in ") + folder +
@@ -205,43 +220,105 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     expectSamePages(folder + "/100_PANA", folder + "-hand/100_PANA", c.extension);
 }
 
+// A copy of veltrana-book in bin/ beside a converter of the test's own, a shell script; the
+// copy's full path.
+std::string bookBesideConverter(const std::string& directory, const std::string& script) {
+    mkdir("bin", 0777);
+    writeWholeFile("bin/veltrana-book", readWholeFile(VELTRANA_BOOK_BINARY));
+    writeWholeFile("bin/veltrana", "#!/bin/sh\n" + script);
+    chmod("bin/veltrana-book", 0755);
+    chmod("bin/veltrana", 0755);
+    return directory + "/bin/veltrana-book";
+}
+
+// Starts a program in the current directory, its output into `output` and `errors`, and does
+// not wait for it.
+pid_t startProgram(const std::string& binary, const std::vector<std::string>& args,
+                   const std::string& output, const std::string& errors) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// Waits up to ten seconds for a file to appear.
+bool appears(const std::string& path) {
+    for (int k = 0; k < 1000 && !pathExists(path); ++k)
+        usleep(10000);
+    return pathExists(path);
+}
+
 } // namespace
 
 using BookRun = InTempDir;
 
 TEST_F(BookRun, TextAndEpubToPagesInEveryFormatAsByHand) {
     NEED_SYSTEM_SERIF(font);
+    const Layout typeset;
+    Layout ragged;
+    ragged.typesetting = "HYPHENS";
+    Layout unhyphenated;
+    unhyphenated.typesetting = "JUSTIFY";
+    Layout plainLines;
+    plainLines.typesetting = "";
     const BookCase cases[] = {
-        {"plain", false, {}, {"", 8, {}, {}}, ".bmp"},
-        {"png", true, {"--format", "PNG"}, {"PNG", 8, {}, {}}, ".png"},
-        {"jpeg", false, {"--format=jpeg=80", "--keep-lines"}, {"JPEG 80", 8, {}, {}}, ".jpg"},
-        {"jpg", true, {"--format", "JPG"}, {"JPEG", 8, {}, {}}, ".jpg"},
-        {"bmp", true, {"--format", "BMP"}, {"BMP", 8, {}, {}}, ".bmp"},
-        {"latin", false, {"--codepage", "CP1252"}, {"", 8, {}, {}}, ".bmp"},
-        {"pngtext", false, {"--format", "png"}, {"PNG", 8, {}, {}}, ".png"},
+        {"plain", false, {}, typeset, ".bmp"},
+        {"png", true, {"--format", "PNG"}, {"PNG"}, ".png"},
+        {"jpeg", false, {"--format=jpeg=80", "--keep-lines"}, {"JPEG 80"}, ".jpg"},
+        {"jpg", true, {"--format", "JPG"}, {"JPEG"}, ".jpg"},
+        {"bmp", true, {"--format", "BMP"}, {"BMP"}, ".bmp"},
+        {"latin", false, {"--codepage", "CP1252"}, typeset, ".bmp"},
+        {"pngtext", false, {"--format", "png"}, {"PNG"}, ".png"},
+        {"ragged", false, {"--ragged"}, ragged, ".bmp"},
+        {"unhyphenated", true, {"--no-hyphens"}, unhyphenated, ".bmp"},
+        {"neither", false, {"--no-hyphens", "--ragged"}, plainLines, ".bmp"},
+        {"dos",
+         false,
+         {"--codepage", "CP866"},
+         plainLines,
+         ".bmp",
+         0,
+         "code page CP866 has no no-break space at 0xA0 and soft hyphen at 0xAD: ragged lines, "
+         "no hyphens"},
+        {"jpeg75", true, {"--format", "JPEG 75"}, {"JPEG 75"}, ".jpg"},
     };
     for (const BookCase& c : cases)
         compareWithHandRun(font, c);
-    // Without options the settings are the default file but for line 4.
-    std::vector<std::string> lines = defaultSettingsLines();
-    const HandRun hand = runByHand("check", "plain.txt", {font}, {"", 8, {}, {}});
-    lines[3] = std::to_string(hand.lineSpacing);
-    EXPECT_EQ(readWholeFile("plain/veltrana.ini"), joinLines(lines));
+    // Without options the ink stays inside the eight columns and lines 14 to 16.
+    const RgbPage page = readPage("plain/100_PANA/P1000001.bmp");
+    ASSERT_FALSE(page.rgb.empty());
     long inside = 0, outside = 0;
-    countInkOfDefaultTextArea(readPage("plain/100_PANA/P1000001.bmp"), inside, outside);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            if (!page.dark(x, y)) continue;
+            bool inColumn = false;
+            for (int k = 0; k < 8; ++k)
+                inColumn = inColumn || (x >= eightLeft[k] && x <= eightRight[k]);
+            (inColumn && y >= 5 && y <= 2294 ? inside : outside) += 1;
+        }
     EXPECT_GT(inside, 1000);
     EXPECT_EQ(outside, 0);
 }
 
 TEST_F(BookRun, FewerColumnsAreWiderBetweenTheDefaultOuterEdges) {
     NEED_SYSTEM_SERIF(font);
+    Layout one;
+    one.columns = 1;
+    one.left = {5};
+    one.right = {3062};
+    const Layout four = {"PNG", 4, {5, 776, 1547, 2318}, {749, 1520, 2291, 3062}};
     const BookCase cases[] = {
-        {"one", false, {"--columns", "1"}, {"", 1, {5}, {3062}}, ".bmp", 400},
-        {"four",
-         true,
-         {"--columns=4", "--format", "png"},
-         {"PNG", 4, {5, 777, 1549, 2321}, {746, 1518, 2290, 3062}},
-         ".png"},
+        {"one", false, {"--columns", "1"}, one, ".bmp", 400},
+        {"four", true, {"--columns=4", "--format", "png"}, four, ".png"},
     };
     for (const BookCase& c : cases)
         compareWithHandRun(font, c);
@@ -254,6 +331,7 @@ TEST_F(BookRun, LargeFontGetsTheLineSpacingVeltranaFontReports) {
                               {"--size", "36", "--columns", "1", "--format", "JPEG"},
                               {"JPEG", 1, {5}, {3062}},
                               ".jpg"});
+    // Its gutters would be 72 pixels: with one column there are none.
     const ProgramResult report =
         runProgram(".", VELTRANA_FONT_BINARY, {"--size", "36", "-o", "36.mzf", font});
     const int spacing = reportedLineSpacing(report.standardOutput);
@@ -273,28 +351,41 @@ TEST_F(BookRun, MakesItsFolderBesideTheBookAndEmptiesItOnTheNextRun) {
     ASSERT_EQ(first.exitCode, 0) << first.standardError;
     EXPECT_EQ(first.standardOutput, "1 page in books/war/100_PANA\n");
     EXPECT_EQ(listDirectory("books"), (std::vector<std::string>{"war", "war.fb2.zip"}));
-    // Whatever lies in it now goes, subfolders too; the pages are again in 100_PANA.
-    writeWholeFile("books/war/notes.txt", "mine");
+    EXPECT_EQ(readWholeFile("books/war/.veltrana-book"), markerText("war.fb2.zip"));
+    // What it made goes: pages, page folders, a file a stopped run half wrote. What Windows and
+    // macOS put in folders stays.
     writeWholeFile("books/war/100_PANA/P1000009.bmp", "old");
+    writeWholeFile("books/war/100_PANA/Thumbs.db", "cache");
     mkdir("books/war/101_PANA", 0777);
-    writeWholeFile("books/war/101_PANA/P1000001.bmp", "old");
+    writeWholeFile("books/war/101_PANA/P1000001.jpg", "old");
+    writeWholeFile("books/war/.text.txt.Ab12Cd", "half");
+    writeWholeFile("books/war/desktop.ini", "[.ShellClassInfo]");
+    writeWholeFile("books/war/.DS_Store", "finder");
     const ProgramResult again = runBook("books", {"--font", font, "war.fb2.zip"});
     ASSERT_EQ(again.exitCode, 0) << again.standardError;
     EXPECT_EQ(again.standardOutput, "1 page in war/100_PANA\n");
-    EXPECT_EQ(listDirectory("books/war"),
-              (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
-                                        "text.txt", "veltrana.ini"}));
+    EXPECT_EQ(
+        listDirectory("books/war"),
+        (std::vector<std::string>{".DS_Store", ".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
+                                  "desktop.ini", "text.txt", "veltrana.ini"}));
     EXPECT_EQ(listDirectory("books/war/100_PANA"), std::vector<std::string>{"P1000001.bmp"});
+    // A marker of an earlier version, naming the book as this one does, is taken.
+    writeWholeFile("books/war/.veltrana-book",
+                   "veltrana-book made this folder for the pages of \"war.fb2.zip\"; it empties "
+                   "it when it runs again.\n");
+    EXPECT_EQ(runBook("books", {"--font", font, "war.fb2.zip"}).exitCode, 0);
     // An existing empty folder is taken as it is; a refused book there leaves it empty.
     mkdir("empty", 0777);
+    writeWholeFile("empty/Thumbs.db", "cache");
     writeWholeFile("bad.txt", std::string("a\0b", 3));
     EXPECT_EQ(runBook(".", {"--font", font, "-o", "empty", "bad.txt"}).exitCode, 2);
-    EXPECT_EQ(listDirectory("empty"), std::vector<std::string>{});
+    EXPECT_EQ(listDirectory("empty"), std::vector<std::string>{"Thumbs.db"});
     const ProgramResult intoEmpty =
         runBook(".", {"--font", font, "-o", "empty", "books/war.fb2.zip"});
     ASSERT_EQ(intoEmpty.exitCode, 0) << intoEmpty.standardError;
     EXPECT_EQ(intoEmpty.standardOutput, "1 page in empty/100_PANA\n");
     EXPECT_TRUE(pathExists("empty/.veltrana-book"));
+    EXPECT_TRUE(pathExists("empty/Thumbs.db"));
 }
 
 // veltrana-book on a pseudo-terminal: what the terminal received, and with `outputToFile` its
@@ -330,15 +421,18 @@ TerminalRun runBookOnTerminal(const std::vector<std::string>& args,
 TEST_F(BookRun, OnATerminalOneLineSaysWhereThePagesAre) {
     NEED_SYSTEM_SERIF(font);
     writeWholeFile("book.txt", "A fine text.\n");
-    TerminalRun run = runBookOnTerminal({"--font", font, "-o", directory + "/pages", "book.txt"});
+    TerminalRun run =
+        runBookOnTerminal({"--font", font, "--no-hyphens", "-o", directory + "/pages", "book.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.shown;
     const std::string codePageLine = "veltrana-book: code page WINDOWS-1251, the default\r\n";
-    const std::string converterLine = "1 page in 100_PANA\r\n";
+    const std::string converterLine =
+        "veltrana-book: font: " + font + ", 13 px\r\n1 page in 100_PANA\r\n";
     const std::string ownLine = "1 page in " + directory + "/pages/100_PANA\r\n";
     EXPECT_EQ(run.shown, codePageLine + converterLine + "\033[A\r\033[K" + ownLine);
     // With standard output elsewhere, the converter's line is all the terminal shows.
-    run = runBookOnTerminal({"--font", font, "-o", directory + "/pages", "book.txt"},
-                            directory + "/said.txt");
+    run =
+        runBookOnTerminal({"--font", font, "--no-hyphens", "-o", directory + "/pages", "book.txt"},
+                          directory + "/said.txt");
     ASSERT_EQ(run.exitCode, 0) << run.shown;
     EXPECT_EQ(run.shown, codePageLine + converterLine);
     EXPECT_EQ(readWholeFile("said.txt"), "1 page in " + directory + "/pages/100_PANA\n");
@@ -360,27 +454,37 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
     ASSERT_EQ(runBook(".", {"--font", font, "-o", "made", "book.txt"}).exitCode, 0);
     writeWholeFile("made/inner.txt", "A text inside.\n");
     const std::vector<std::string> madeBefore = listDirectory("made");
+    // The same with the marker's own book: its text.txt, given as a book, would go.
+    writeWholeFile("text.txt", "A text named as the converter's.\n");
+    ASSERT_EQ(runBook(".", {"--font", font, "text.txt"}).exitCode, 0);
+    std::remove("text.txt");
     const struct {
         std::vector<std::string> args;
         const char* message; // the line but for "veltrana-book: " and its end, or its start
     } cases[] = {
         {{"-o", "full", "book.txt"}, "folder \"full\" holds files that veltrana-book did not make"},
         {{"-o", "plainfile", "book.txt"}, "\"plainfile\" exists and is no folder"},
-        {{"-o", "made", "made/inner.txt"}, "\"made/inner.txt\" lies in the folder \"made\""},
+        {{"-o", "made", "made/inner.txt"},
+         "folder \"made\" holds the pages of \"book.txt\", not of \"inner.txt\"; name another"},
+        {{"-o", "text", "text/text.txt"}, "\"text/text.txt\" lies in the folder \"text\""},
         {{"-o", "nowhere/deeper", "book.txt"}, "cannot make folder \"nowhere/deeper\": No such"},
         {{"--columns", "9", "book.txt"}, "bad number of columns \"9\": give one from 1 to 8"},
         {{"--columns", "0", "book.txt"}, "bad number of columns \"0\""},
         {{"--columns", "4x", "book.txt"}, "bad number of columns \"4x\""},
+        {{"--device", "watch", "book.txt"}, "unknown device \"watch\": give one of camera, "},
+        {{"--page", "20x20", "book.txt"}, "bad page size \"20x20\""},
         {{"--format", "GIF", "book.txt"}, "bad page format \"GIF\""},
         {{"--format", "JPEG=0", "book.txt"}, "bad page format \"JPEG=0\""},
         {{"--format", "PNG=5", "book.txt"}, "bad page format \"PNG=5\""},
+        {{"--format", "PNG 5", "book.txt"}, "bad page format \"PNG 5\""},
+        {{"--format", "JPEG 101", "book.txt"}, "bad page format \"JPEG 101\""},
         {{"--size", "0", "book.txt"}, "bad size \"0\": give a pixel size from 1 to 1000"},
         {{"--size", "200", "book.txt"}, "at size 200: "},
         {{"--codepage", "UTF-8", "book.txt"}, "code page \"UTF-8\" is not a single-byte code page"},
         {{"--frm", "x", "book.txt"}, "unknown option '--frm' (see --help)"},
         {{"--font"}, "option '--font' needs a value"},
         {{}, "no book given (see --help)"},
-        {{"book.txt", "binary.txt"}, "give one book, not several"},
+        {{"-o", "pages", "book.txt", "latin1.txt"}, "-o names the folder of one book"},
         {{"missing.txt"}, "missing.txt: cannot read it: No such file or directory"},
         {{"binary.txt"}, "binary.txt: not a text: it holds NUL characters"},
         {{"latin1.txt"}, "latin1.txt: not UTF-8 text (byte 3); name its encoding with --from"},
@@ -424,27 +528,317 @@ TEST_F(BookRun, FailedConversionKeepsWhatWasWrittenAndExitsFour) {
     chmod("bin/veltrana", 0755);
     writeWholeFile("book.txt", "A fine text.\n");
     const std::string copy = directory + "/bin/veltrana-book";
-    const ProgramResult failed = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    const ProgramResult failed =
+        runProgram(".", copy.c_str(), {"--font", font, "--no-hyphens", "book.txt"});
     EXPECT_EQ(failed.exitCode, 4);
     EXPECT_EQ(failed.standardError.rfind("veltrana-book: code page WINDOWS-1251, the default\n"
-                                         "Error!\nRunError #101 at 0001:0002\n"
-                                         "veltrana-book: the conversion failed",
+                                         "veltrana-book: font: " +
+                                             font +
+                                             ", 13 px\n"
+                                             "Error!\nRunError #101 at 0001:0002\n"
+                                             "veltrana-book: the conversion failed",
                                          0),
               0u)
         << failed.standardError;
     EXPECT_EQ(failed.standardOutput, "");
     EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp"), "half\n");
     EXPECT_TRUE(pathExists("book/text.txt"));
-    // Without a converter beside it, the same: the folder stays for another try.
+    // Without a converter beside it, or one that cannot run, nothing is touched: the earlier
+    // pages stay as they were.
+    const std::vector<std::string> before = listDirectory("book");
+    chmod("bin/veltrana", 0644);
+    const ProgramResult notRunnable = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    EXPECT_EQ(notRunnable.exitCode, 4);
+    EXPECT_EQ(notRunnable.standardError, "veltrana-book: cannot run the converter \"" + directory +
+                                             "/bin/veltrana\": Permission denied\n");
     std::remove("bin/veltrana");
-    const ProgramResult missing = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    writeWholeFile("other.txt", "Another text.\n");
+    const ProgramResult missing =
+        runProgram(".", copy.c_str(), {"--font", font, "book.txt", "other.txt"});
     EXPECT_EQ(missing.exitCode, 4);
-    EXPECT_NE(missing.standardError.find("cannot run \"" + directory + "/bin/veltrana\""),
-              std::string::npos)
-        << missing.standardError;
-    EXPECT_EQ(listDirectory("book"),
-              (std::vector<std::string>{".veltrana-book", "TimesNewRoman13.mzf", "text.txt",
-                                        "veltrana.ini"}));
+    EXPECT_EQ(missing.standardError, "veltrana-book: cannot find the converter \"" + directory +
+                                         "/bin/veltrana\": No such file or directory\n");
+    EXPECT_EQ(listDirectory("book"), before);
+    EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp"), "half\n");
+    EXPECT_FALSE(pathExists("other"));
+}
+
+TEST_F(BookRun, SeveralBooksAndAFolderEachInItsFolderThenOneSummary) {
+    NEED_SYSTEM_SERIF(font);
+    // The converter beside this copy fails on a text that asks it to; it is the real one else.
+    const std::string copy = bookBesideConverter(
+        directory, std::string("grep -q FAIL text.txt && { echo 'RunError #5' >&2; exit 4; }\n"
+                               "exec '") +
+                       VELTRANA_BINARY + "'\n");
+    writeWholeFile("first.txt", longText(1300));
+    writeWholeFile("second.epub", zipArchive(epubSampleMembers()));
+    mkdir("shelf", 0777);
+    writeWholeFile("shelf/b.fb2", fb2Sample());
+    writeWholeFile("shelf/a.TXT", "A text in the folder.\n");
+    writeWholeFile("shelf/broken.txt", std::string("\x7F"
+                                                   "ELF\0",
+                                                   5));
+    writeWholeFile("shelf/fails.html", "<html><body><p>FAIL here</p></body></html>");
+    writeWholeFile("shelf/notes.doc", "no book");
+    writeWholeFile("shelf/.hidden.txt", "no book either");
+    mkdir("shelf/deeper", 0777);
+    writeWholeFile("shelf/deeper/c.txt", "Not looked for.\n");
+    mkdir("nothing", 0777);
+    const ProgramResult run = runProgram(
+        ".", copy.c_str(), {"--font", font, "first.txt", "shelf", "second.epub", "nothing"});
+    // A refused book (2) and a failed conversion (4) do not stop the others; the status is the
+    // highest.
+    EXPECT_EQ(run.exitCode, 4) << run.standardError;
+    const size_t firstPages = listDirectory("first/100_PANA").size();
+    EXPECT_GT(firstPages, 1u);
+    EXPECT_EQ(run.standardOutput,
+              std::to_string(firstPages) +
+                  " pages in first/100_PANA\n"
+                  "1 page in shelf/a/100_PANA\n"
+                  "1 page in shelf/b/100_PANA\n"
+                  "1 page in second/100_PANA\n" +
+                  "6 books: " + std::to_string(firstPages + 3) +
+                  " pages; 3 failed: shelf/broken.txt, shelf/fails.html, nothing\n");
+    // Each book's lines in turn, among the replacement summaries and the EPUB's notices.
+    size_t at = 0;
+    for (const std::string& line : std::vector<std::string>{
+             "veltrana-book: shelf/broken.txt: not a text: it holds NUL characters\n",
+             "RunError #5\nveltrana-book: the conversion failed (" + directory +
+                 "/bin/veltrana ended with exit status 4); what it wrote stays in "
+                 "\"shelf/fails\"\n",
+             std::string("veltrana-book: 1 note moved behind the text, each after its mark\n"),
+             std::string("veltrana-book: folder \"nothing\" holds no book (.epub .fb2 .fb2.zip "
+                         ".html .htm .xhtml .txt, also .gz)\n")}) {
+        at = run.standardError.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << run.standardError;
+    }
+    EXPECT_EQ(listDirectory("shelf"),
+              (std::vector<std::string>{".hidden.txt", "a", "a.TXT", "b", "b.fb2", "broken.txt",
+                                        "deeper", "fails", "fails.html", "notes.doc"}));
+    EXPECT_EQ(listDirectory("shelf/deeper"), std::vector<std::string>{"c.txt"});
+    // The real converter's pages, each book in its own folder.
+    EXPECT_EQ(readWholeFile("shelf/a/text.txt"), "A text in the folder.\r\n");
+    for (const char* folder : {"first", "shelf/a", "shelf/b", "second"})
+        EXPECT_EQ(readWholeFile(std::string(folder) + "/100_PANA/P1000001.bmp").size(),
+                  bmpPageFileBytes)
+            << folder;
+}
+
+TEST(BookFolderNames, NamesEverySystemTakesAsTheyAre) {
+    const struct {
+        const char* book;
+        const char* folder;
+    } cases[] = {
+        {"Книга .epub", "Книга"},
+        {"Том 1..epub", "Том 1"},
+        {"books/tale. . .txt", "books/tale"},
+        {"CON.epub", "CON-book"},
+        {"aux.fb2.zip", "aux-book"},
+        {"con .txt", "con-book"},
+        {"Nul.v2.epub", "Nul-book.v2"},
+        {"prn", "prn-book"},
+        {"lpt9.html", "lpt9-book"},
+        {"COM1.txt", "COM1-book"},
+        {"com\xC2\xB9.txt", "com\xC2\xB9-book"},
+        {"COM0.txt", "COM0"},
+        {"LPT10.txt", "LPT10"},
+        {"CONSOLE.txt", "CONSOLE"},
+        {"conin$.txt", "conin$-book"},
+        {"auxiliary.fb2", "auxiliary"},
+        {"...txt", "...txt-pages"},
+        {"dir.v2/AUX", "dir.v2/AUX-book"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(defaultFolderFor(c.book), c.folder) << c.book;
+    EXPECT_EQ(portableName(" . "), "");
+    EXPECT_EQ(portableName("NUL"), "NUL-book");
+    EXPECT_EQ(portableName(".hidden"), ".hidden");
+}
+
+TEST_F(BookRun, TheLineNamesTheFolderMadeForAnyName) {
+    NEED_SYSTEM_SERIF(font);
+    for (const char* book : {"Книга .txt", "Том 1..txt", "CON.txt", "aux.fb2.zip"})
+        writeWholeFile(book, std::string(book).find(".zip") != std::string::npos
+                                 ? zipArchive({{"aux.fb2", fb2Sample()}})
+                                 : "A text.\n");
+    const ProgramResult run =
+        runBook(".", {"--font", font, "Книга .txt", "Том 1..txt", "CON.txt", "aux.fb2.zip"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, "1 page in Книга/100_PANA\n1 page in Том 1/100_PANA\n"
+                                  "1 page in CON-book/100_PANA\n1 page in aux-book/100_PANA\n"
+                                  "4 books: 4 pages\n");
+    for (const char* folder : {"Книга", "Том 1", "CON-book", "aux-book"})
+        EXPECT_EQ(listDirectory(std::string(folder) + "/100_PANA"),
+                  std::vector<std::string>{"P1000001.bmp"})
+            << folder;
+}
+
+TEST(BookFolderNames, ACopyRunFromInsideAZipIsTold) {
+    const std::string temp = "C:\\Users\\Анна\\AppData\\Local\\Temp";
+    const struct {
+        const char* folder;
+        bool insideZip;
+    } cases[] = {
+        {"C:\\Users\\Анна\\AppData\\Local\\Temp\\Temp1_veltrana-1.0-win32.zip", true},
+        {"c:\\users\\Анна\\appdata\\local\\TEMP\\Temp2_x.ZIP\\veltrana-1.0", true},
+        {"C:\\Users\\Анна\\AppData\\Local\\Temp\\Rar$EXa1.2\\veltrana.zip", true},
+        {"C:\\Users\\Анна\\AppData\\Local\\Temp\\veltrana", false},
+        {"C:\\Users\\Анна\\Downloads\\veltrana.zip", false}, // a folder so named, not in Temp
+        {"C:\\Users\\Анна\\AppData\\Local\\Temperature\\x.zip", false},
+        {"C:\\Users\\Анна\\AppData\\Local\\Temp", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runsFromInsideZip(c.folder, temp), c.insideZip) << c.folder;
+    EXPECT_FALSE(runsFromInsideZip("/tmp/x.zip", "")); // POSIX has no such folder
+}
+
+TEST_F(BookRun, FoldersOfOthersAreRefusedAndNeverEmptied) {
+    NEED_SYSTEM_SERIF(font);
+    writeWholeFile("novel.epub", zipArchive(epubSampleMembers()));
+    writeWholeFile("novel.txt", "The same novel as a text.\n");
+    writeWholeFile("book.txt", "A fine text.\n");
+    ASSERT_EQ(runBook(".", {"--font", font, "novel.epub"}).exitCode, 0);
+    ASSERT_EQ(runBook(".", {"--font", font, "-o", "made", "book.txt"}).exitCode, 0);
+    // A user's folder with a marker copied into it, one with a marker of no book, and folders
+    // of this book with a file of the user's at the top, among the pages, or a link for pages.
+    mkdir("mine", 0777);
+    writeWholeFile("mine/letter.doc", "keep me");
+    writeWholeFile("mine/.veltrana-book", readWholeFile("made/.veltrana-book"));
+    mkdir("planted", 0777);
+    writeWholeFile("planted/photo.jpg", "keep me");
+    writeWholeFile("planted/.veltrana-book", "");
+    const ProgramResult pages = runBook(".", {"--font", font, "-o", "p1", "book.txt"});
+    ASSERT_EQ(pages.exitCode, 0) << pages.standardError;
+    writeWholeFile("p1/notes.txt", "keep me");
+    ASSERT_EQ(runBook(".", {"--font", font, "-o", "p2", "book.txt"}).exitCode, 0);
+    writeWholeFile("p2/100_PANA/holiday.jpg", "keep me");
+    ASSERT_EQ(runBook(".", {"--font", font, "-o", "p3", "book.txt"}).exitCode, 0);
+    mkdir("elsewhere", 0777);
+    writeWholeFile("elsewhere/P1000001.bmp", "keep me");
+    mkdir("p3/101_PANA", 0777);
+    writeWholeFile("p3/101_PANA/P1000001.bmp", "old");
+    ASSERT_EQ(symlink((directory + "/elsewhere").c_str(), "p3/100_PANA.link"), 0);
+    ASSERT_EQ(rename("p3/100_PANA.link", "p3/102_PANA"), 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* folder;
+        std::string line;
+    } cases[] = {
+        {{"novel.txt"},
+         "novel",
+         "folder \"novel\" holds the pages of \"novel.epub\", not of \"novel.txt\"; name another "
+         "with -o"},
+        {{"-o", "mine", "book.txt"},
+         "mine",
+         "folder \"mine\" holds files that veltrana-book did not make (\"letter.doc\"); name "
+         "another with -o"},
+        {{"-o", "planted", "book.txt"},
+         "planted",
+         "folder \"planted\" has a marker that names no book; name another with -o"},
+        {{"-o", "p1", "book.txt"},
+         "p1",
+         "folder \"p1\" holds files that veltrana-book did not make (\"notes.txt\"); name "
+         "another with -o"},
+        {{"-o", "p2", "book.txt"},
+         "p2",
+         "folder \"p2\" holds files that veltrana-book did not make (\"100_PANA/holiday.jpg\"); "
+         "name another with -o"},
+        {{"-o", "p3", "book.txt"},
+         "p3",
+         "folder \"p3\" holds files that veltrana-book did not make (\"102_PANA\"); name "
+         "another with -o"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string before = runCommand(std::string("cd '") + c.folder +
+                                              "' && find . -exec stat -c '%n %s %Y' {} + | sort")
+                                       .text;
+        std::vector<std::string> args = {"--font", font};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramResult run = runBook(".", args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.standardError, "veltrana-book: " + c.line + "\n");
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(runCommand(std::string("cd '") + c.folder +
+                             "' && find . -exec stat -c '%n %s %Y' {} + | sort")
+                      .text,
+                  before);
+    }
+    EXPECT_EQ(readWholeFile("elsewhere/P1000001.bmp"), "keep me");
+}
+
+TEST_F(BookRun, ASecondRunOnTheSameBookIsRefusedWhileTheFirstWorks) {
+    NEED_SYSTEM_SERIF(font);
+    // The first run's converter waits until the test lets it go on.
+    const std::string copy = bookBesideConverter(
+        directory, "touch ../started\nwhile [ ! -e ../go ]; do sleep 0.05; done\n"
+                   "mkdir 100_PANA && echo page > 100_PANA/P1000001.bmp\n");
+    writeWholeFile("book.txt", "A fine text.\n");
+    const pid_t first = startProgram(copy, {"--font", font, "book.txt"}, "first.out", "first.err");
+    ASSERT_TRUE(appears("started"));
+    const ProgramResult second = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(second.standardError,
+              "veltrana-book: another run of veltrana-book is making the folder \"book\"; wait "
+              "for it to end, or name another folder with -o\n");
+    writeWholeFile("go", "");
+    EXPECT_EQ(exitCodeOf(first), 0) << readWholeFile("first.err");
+    EXPECT_EQ(readWholeFile("first.out"), "1 page in book/100_PANA\n");
+    EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp"), "page\n");
+    // The lock is on the marker: whoever holds it keeps every run out.
+    const int marker = open("book/.veltrana-book", O_RDONLY);
+    ASSERT_GE(marker, 0);
+    ASSERT_EQ(flock(marker, LOCK_EX), 0);
+    EXPECT_EQ(runProgram(".", copy.c_str(), {"--font", font, "book.txt"}).exitCode, 2);
+    close(marker);
+    EXPECT_EQ(runProgram(".", copy.c_str(), {"--font", font, "book.txt"}).exitCode, 0);
+}
+
+TEST_F(BookRun, AFolderMadeWhileTheBookIsReadIsNotTouched) {
+    NEED_SYSTEM_SERIF(font);
+    // The book is a pipe: veltrana-book reads it until the test closes it, and the folder
+    // appears in the meantime, as another program might make it.
+    ASSERT_EQ(mkfifo("book.txt", 0666), 0);
+    const pid_t run =
+        startProgram(VELTRANA_BOOK_BINARY, {"--font", font, "book.txt"}, "out", "err");
+    const int pipe = open("book.txt", O_WRONLY);
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(write(pipe, "A fine ", 7), 7);
+    mkdir("book", 0777);
+    writeWholeFile("book/notes.txt", "keep me");
+    ASSERT_EQ(write(pipe, "text.\n", 6), 6);
+    close(pipe);
+    EXPECT_EQ(exitCodeOf(run), 2);
+    EXPECT_EQ(readWholeFile("err"), "veltrana-book: folder \"book\" holds files that "
+                                    "veltrana-book did not make (\"notes.txt\"); name another "
+                                    "with -o\n");
+    EXPECT_EQ(listDirectory("book"), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(readWholeFile("book/notes.txt"), "keep me");
+}
+
+TEST_F(BookRun, StoppedRunStopsTheConverterAndARerunTakesTheFolder) {
+    NEED_SYSTEM_SERIF(font);
+    const std::string copy =
+        bookBesideConverter(directory, "mkdir 100_PANA && echo half > 100_PANA/P1000001.bmp\n"
+                                       "echo $$ > ../converter.pid\nexec sleep 60\n");
+    writeWholeFile("book.txt", "A fine text.\n");
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::remove("converter.pid");
+        const pid_t run = startProgram(copy, {"--font", font, "book.txt"}, "out", "err");
+        ASSERT_TRUE(appears("converter.pid"));
+        const pid_t converter = std::atoi(readWholeFile("converter.pid").c_str());
+        ASSERT_GT(converter, 0);
+        kill(run, signal);
+        EXPECT_EQ(exitCodeOf(run), 128 + signal);
+        // The converter was waited for: it is gone, not left running on.
+        EXPECT_NE(kill(converter, 0), 0);
+        EXPECT_TRUE(pathExists("book/.veltrana-book"));
+    }
+    // The folder is as a re-run takes it: its half page goes, the pages come.
+    const ProgramResult again = runBook(".", {"--font", font, "book.txt"});
+    ASSERT_EQ(again.exitCode, 0) << again.standardError;
+    EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp").size(), bmpPageFileBytes);
 }
 
 // Without --codepage the book's language chooses the code page of the font and the text.
@@ -452,7 +846,7 @@ TEST_F(BookRun, TheBooksLanguageChoosesTheCodePage) {
     NEED_SYSTEM_SERIF(font);
     writeWholeFile("buch.html", "<html lang=\"de\"><body><p>Gr\u00FC\u00DFe aus K\u00F6ln, "
                                 "\u0141\u00F3d\u017A.</p></body></html>");
-    const ProgramResult made = runBook(".", {"--font", font, "buch.html"});
+    const ProgramResult made = runBook(".", {"--font", font, "--no-hyphens", "buch.html"});
     ASSERT_EQ(made.exitCode, 0) << made.standardError;
     EXPECT_EQ(made.standardError.rfind("veltrana-book: code page CP1252, from the book's "
                                        "language (de)\n",
@@ -475,50 +869,35 @@ TEST_F(BookRun, DefaultFontAndHelp) {
         writeWholeFile("book.txt", "A fine text.\n");
         const ProgramResult made = runBook(".", {"book.txt"});
         ASSERT_EQ(made.exitCode, 0) << made.standardError;
-        EXPECT_EQ(made.standardError, "veltrana-book: code page WINDOWS-1251, the default\n");
+        EXPECT_EQ(made.standardError.rfind("veltrana-book: code page WINDOWS-1251, the default\n"
+                                           "veltrana-book: font: " +
+                                               ptSerif + ", 13 px\n",
+                                           0),
+                  0u)
+            << made.standardError;
         ASSERT_EQ(runProgram(".", VELTRANA_FONT_BINARY, {"-o", "ref.mzf", ptSerif}).exitCode, 0);
         EXPECT_TRUE(readWholeFile("book/TimesNewRoman13.mzf") == readWholeFile("ref.mzf"));
     }
     const ProgramResult help = runBook(".", {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-book [OPTION]... BOOK\n", 0), 0u);
-    for (const char* option : {"--output", "--font", "--size", "--codepage", "--format",
-                               "--columns", "--from", "--keep-lines"})
+    EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-book [OPTION]... BOOK...\n", 0), 0u);
+    for (const char* option :
+         {"--output", "--font", "--size", "--codepage", "--format", "--columns", "--device",
+          "--page", "--ragged", "--no-hyphens", "--from", "--keep-lines"})
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
     // Every kind of book the readers take is named.
     for (const char* kind : {"plain text", "FictionBook 2", "EPUB", "HTML"})
         EXPECT_NE(help.standardOutput.find(kind), std::string::npos) << kind;
+    // The presets, one line each, and nothing else done.
+    const ProgramResult devices = runBook(".", {"--device", "list"});
+    EXPECT_EQ(devices.exitCode, 0);
+    EXPECT_EQ(devices.standardError, "");
+    for (const char* name :
+         {"camera ", "frame ", "frame-wide ", "tv ", "tv-4k ", "phone ", "ereader "})
+        EXPECT_NE(devices.standardOutput.find(std::string("\n") + name), std::string::npos) << name;
     const ProgramResult version = runBook(".", {"-V"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput.rfind("veltrana-book ", 0), 0u);
-}
-
-TEST(BookSettings, ColumnEdgesOfEqualWidthWithTheDefaultGap) {
-    const struct {
-        int columns;
-        std::vector<int> left, right; // of the columns used
-    } cases[] = {
-        {1, {5}, {3062}},
-        {2, {5, 1549}, {1518, 3062}},
-        {3, {5, 1034, 2063}, {1003, 2032, 3061}}, // 3057 - 2 * 31 = 2995 = 3 * 998 + 1
-        {4, {5, 777, 1549, 2321}, {746, 1518, 2290, 3062}},
-        {7, {5, 446, 887, 1328, 1769, 2210, 2651}, {415, 856, 1297, 1738, 2179, 2620, 3061}},
-    };
-    const ColumnEdges defaults = columnEdges(8);
-    EXPECT_EQ(std::vector<int>(defaults.left, defaults.left + 8),
-              (std::vector<int>{5, 410, 794, 1177, 1560, 1943, 2327, 2702}));
-    EXPECT_EQ(std::vector<int>(defaults.right, defaults.right + 8),
-              (std::vector<int>{379, 784, 1167, 1550, 1934, 2317, 2700, 3062}));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.columns);
-        const ColumnEdges edges = columnEdges(c.columns);
-        EXPECT_EQ(std::vector<int>(edges.left, edges.left + c.columns), c.left);
-        EXPECT_EQ(std::vector<int>(edges.right, edges.right + c.columns), c.right);
-        for (int k = c.columns; k < 8; ++k) {
-            EXPECT_EQ(edges.left[k], defaults.left[k]);
-            EXPECT_EQ(edges.right[k], defaults.right[k]);
-        }
-    }
 }
 
 TEST(BookSettings, FolderNamedAfterTheBookWithoutItsExtensions) {
@@ -564,4 +943,128 @@ TEST_F(BookDefaultFont, FirstInstalledCandidateWithAWarningForAFallback) {
     std::string chosen, warning;
     EXPECT_EQ(chooseDefaultFont({"a.ttf", "b.ttf"}, chosen, warning),
               "no font given, and none of a.ttf b.ttf is installed; name one with --font");
+}
+
+namespace {
+
+// A running text of `paragraphs` paragraphs of Russian and English words, made here.
+std::string runningText(int paragraphs) {
+    static const char* const words[] = {
+        "\xD1\x80\xD0\xB5\xD0\xBA\xD0\xB0",                 // река
+        "\xD0\xB4\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB3\xD0\xB0", // дорога
+        "\xD0\xB8",                                         // и
+        "\xD0\xB1\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5"
+        "\xD0\xBA\xD0\xB0",                 // библиотека
+        "\xD0\xB2",                         // в
+        "\xD1\x82\xD0\xB8\xD1\x85\xD0\xBE", // тихо
+        "harbour",
+        "the",
+        "village",
+        "of",
+        "remembered",
+        "quietly",
+        "lanterns",
+        "a"};
+    std::string text;
+    unsigned state = 7;
+    for (int p = 0; p < paragraphs; ++p) {
+        for (int w = 0; w < 60; ++w) {
+            state = state * 1103515245u + 12345u;
+            text += words[(state >> 16) % (sizeof words / sizeof words[0])];
+            text += w == 59 ? ".\n\n" : (state >> 8) % 9 == 0 ? ", " : " ";
+        }
+    }
+    return text;
+}
+
+// The columns of a page, told from its ink: the runs of x that hold ink in the text's rows,
+// where a blank stretch wider than `widestBlank` pixels parts two columns.
+int inkColumns(const RgbPage& page, int widestBlank, int& leftInk, int& rightInk) {
+    std::vector<bool> inked(size_t(page.width), false);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.dark(x, y)) inked[size_t(x)] = true;
+    int columns = 0, blank = widestBlank + 1;
+    leftInk = rightInk = -1;
+    for (int x = 0; x < page.width; ++x) {
+        if (!inked[size_t(x)]) {
+            ++blank;
+            continue;
+        }
+        if (blank > widestBlank) ++columns;
+        if (leftInk < 0) leftInk = x;
+        rightInk = x;
+        blank = 0;
+    }
+    return columns;
+}
+
+} // namespace
+
+// A run per preset, and with options over a preset and with --page: the pages' size, format
+// and columns as their own readers and pixels show them.
+TEST_F(BookRun, EveryPresetMakesPagesOfItsDevice) {
+    NEED_SYSTEM_SERIF(font);
+    writeWholeFile("long.txt", runningText(300));
+    const struct {
+        std::vector<std::string> options;
+        int width, height, columns, pixelSize;
+        const char* extension;
+    } cases[] = {
+        {{"--device", "camera"}, 3072, 2304, 8, 13, ".jpg"},
+        {{"--device", "frame"}, 1024, 768, 2, 16, ".jpg"},
+        {{"--device", "frame-wide"}, 1280, 800, 2, 19, ".jpg"},
+        {{"--device", "tv"}, 1920, 1080, 2, 28, ".jpg"},
+        {{"--device", "tv-4k"}, 3840, 2160, 3, 38, ".jpg"},
+        {{"--device", "phone"}, 1080, 2400, 1, 32, ".jpg"},
+        {{"--device", "ereader"}, 1072, 1448, 1, 32, ".jpg"},
+        {{"--device", "tv", "--columns", "3", "--format", "PNG", "--size", "24"},
+         1920,
+         1080,
+         3,
+         24,
+         ".png"},
+        // For --page the columns follow the text: 0, as many as line 38 says.
+        {{"--page", "1366x768"}, 1366, 768, 0, 17, ".jpg"},
+        {{"--page", "800x600", "--format", "bmp", "--ragged"}, 800, 600, 0, 13, ".bmp"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        const std::string folder = "run" + std::to_string(++run);
+        std::vector<std::string> args = {"--font", font, "-o", folder};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("long.txt");
+        const ProgramResult made = runBook(".", args);
+        ASSERT_EQ(made.exitCode, 0) << made.standardError;
+        EXPECT_EQ(made.standardError.rfind("veltrana-book: code page WINDOWS-1251, the default\n"
+                                           "veltrana-book: font: " +
+                                               font + ", " + std::to_string(c.pixelSize) + " px\n",
+                                           0),
+                  0u)
+            << made.standardError;
+        const std::vector<std::string> pages = listDirectory(folder + "/100_PANA");
+        ASSERT_GE(pages.size(), 2u); // so that page 1 is full
+        EXPECT_EQ(pages[0], std::string("P1000001") + c.extension);
+        const RgbPage page = readPage(folder + "/100_PANA/" + pages[0], c.width, c.height);
+        ASSERT_FALSE(page.rgb.empty());
+        int columns = c.columns;
+        if (columns == 0) {
+            const std::string settings = readWholeFile(folder + "/veltrana.ini");
+            size_t at = 0;
+            for (int line = 1; line < 38; ++line)
+                at = settings.find("\r\n", at) + 2;
+            columns = std::atoi(settings.c_str() + at);
+            EXPECT_GE(columns, 1);
+        }
+        int leftInk = 0, rightInk = 0;
+        EXPECT_EQ(inkColumns(page, c.pixelSize * 3 / 2, leftInk, rightInk), columns);
+        // The text keeps off the page's edges.
+        EXPECT_GE(leftInk, 5);
+        EXPECT_LE(rightInk, c.width - 6);
+        if (c.width != 3072) {
+            EXPECT_GT(leftInk, c.pixelSize / 2);
+            EXPECT_LT(rightInk, c.width - 1 - c.pixelSize / 2);
+        }
+    }
 }

@@ -330,6 +330,13 @@ TEST_F(SettingsFileDeathTest, FormatOrColumnsThatGoWrongEndTheRunNamingTheirLine
 
 namespace {
 
+// The default file with lines 35 to 38 empty and the typesetting on line 40.
+void writeSettingsWithTypesetting(const std::string& typesetting) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines.insert(lines.end(), {"", "", "", "", "typesetting:", typesetting});
+    writeWholeFile("veltrana.ini", joinLines(lines));
+}
+
 // A Windows-1251 file as Notepad saves it as "Unicode": each byte a UTF-16 unit (the Cyrillic
 // letters А to я, Ё and ё at their code points), with or without the byte order mark.
 std::string utf16FromWindows1251(const std::string& text, bool littleEndian, bool mark) {
@@ -359,6 +366,54 @@ void writeSettingsWithPageSize(const std::string& width, const std::string& heig
 }
 
 } // namespace
+
+TEST_F(SettingsFile, TypesettingWordsComeFromLine40) {
+    const struct {
+        const char* line;
+        uint8_t typesetting;
+    } cases[] = {
+        {"JUSTIFY", typesetJustify},
+        {"hyphens", typesetHyphens},
+        {"JUSTIFY HYPHENS", typesetJustify | typesetHyphens},
+        {" \tHyphens\t\tjustify  ", typesetJustify | typesetHyphens},
+        {"justify JUSTIFY Justify", typesetJustify},
+        {"HYPHENS hyphens JUSTIFY hyphens", typesetJustify | typesetHyphens},
+        // Notes: empty, or a first word that is neither.
+        {"", 0},
+        {" \t ", 0},
+        {"HYPHENATE", 0},
+        {"JUSTIFYING the lines", 0},
+        {"hyphensx JUSTIFY", 0},
+        {"\xED\xE0\xE1\xEE\xF0 JUSTIFY", 0}, // a Russian word first
+        {"no JUSTIFY", 0},
+    };
+    for (const auto& c : cases) {
+        resetRunRecords();
+        writeSettingsWithTypesetting(c.line);
+        readSettings();
+        SCOPED_TRACE(std::string("line 40 \"") + c.line + "\"");
+        EXPECT_EQ(settings.typesetting, c.typesetting);
+        EXPECT_EQ(settings.pageFormat, PageFormat::bmp);
+        EXPECT_EQ(settings.columnsPerPage, 8);
+    }
+    // Without line 40, as with only lines 35 to 38, the flow stays plain.
+    resetRunRecords();
+    writeSettingsWithOptional("PNG", "4");
+    readSettings();
+    EXPECT_EQ(settings.typesetting, 0);
+}
+
+TEST_F(SettingsFileDeathTest, TypesettingThatGoesWrongEndsTheRunNamingLine40) {
+    for (const char* line :
+         {"JUSTIFY,", "HYPHENS;", "justify-hyphens", "JUSTIFY HYPHENATE", "HYPHENS, JUSTIFY",
+          "JUSTIFY please", "hyphens 1", "JUSTIFY HYPHENS;"}) {
+        writeSettingsWithTypesetting(line);
+        EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4),
+                    std::string("^Error!\r\nRunError #106 at [0-9A-F]{8}\r\nbad value in settings "
+                                "file \"veltrana.ini\", line 40: \"") +
+                        line + "\" is not JUSTIFY and HYPHENS separated by blanks");
+    }
+}
 
 TEST_F(SettingsFileDeathTest, Utf16FileIsRefusedAndAUtf8MarkIsHarmless) {
     std::vector<std::string> latinLabel = defaultSettingsLines();

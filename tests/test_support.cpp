@@ -68,6 +68,18 @@ void writeRasterAsPage(int32_t pageNumber) {
     writePageFile(writer, page);
 }
 
+void useCodeFont(int width) {
+    stripFont.fontHeight = codeFontGlyphRows + 1;
+    for (int code = 32; code < 256; ++code) {
+        stripFont.advanceWidth[code] = uint8_t(width);
+        GlyphCell& cell = stripFont.glyphCell[code - 32];
+        std::memset(&cell, 0, sizeof cell);
+        for (int bit = 0; bit < 8; ++bit)
+            cell.ink[bit][0] = uint8_t(code >> bit & 1);
+        cell.ink[8][0] = 1;
+    }
+}
+
 void useDefaultSettings() {
     static const uint16_t left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
     static const uint16_t right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};

@@ -24,6 +24,13 @@ std::string toStdString(const ShortString& text);
 // The settings a freshly written settings file holds.
 void useDefaultSettings();
 
+// A font in which a glyph shows its own code, every glyph `width` pixels wide: glyph row r (1 to
+// 8) has ink in column 1 when bit r - 1 of the code is set, and row 9 is inked in column 1 for
+// every glyph, so that lines can be read back from the raster, blanks included. 10 rows high
+// with the marker row.
+constexpr int codeFontGlyphRows = 9;
+void useCodeFont(int width);
+
 // Runs each test in a new empty directory, with the records reset.
 class InTempDir : public ::testing::Test {
   protected:

@@ -22,19 +22,7 @@ using TextFlowDeathTest = InTempDir;
 
 namespace {
 
-constexpr int glyphRows = 9;
-
-void useCodeFont(int width) {
-    stripFont.fontHeight = glyphRows + 1;
-    for (int code = 32; code < 256; ++code) {
-        stripFont.advanceWidth[code] = uint8_t(width);
-        GlyphCell& cell = stripFont.glyphCell[code - 32];
-        std::memset(&cell, 0, sizeof cell);
-        for (int bit = 0; bit < 8; ++bit)
-            cell.ink[bit][0] = uint8_t(code >> bit & 1);
-        cell.ink[8][0] = 1;
-    }
-}
+constexpr int glyphRows = codeFontGlyphRows;
 
 // Column 1 from x = 0, `width` pixels wide, lines 10 apart from y = 0; the others far right.
 void useOneColumn(int32_t width, uint16_t bottom = 2294) {

@@ -21,6 +21,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -896,4 +897,143 @@ TEST_F(WineCompanions, SlashQuestionMarkIsHelp) {
         EXPECT_EQ(slash.standardOutput.find("Press Enter"), std::string::npos);
     }
 }
+TEST_F(WineCompanions, BookMakerTakesSeveralBooksAndAFolder) {
+    // Two books and a folder, as a drop of several gives them, with names Windows keeps for
+    // devices and one with a blank at its end; one book refused among them.
+    mkdir("shelf", 0777);
+    writeWholeFile("shelf/CON.txt", sampleBooks()[0].second);
+    writeWholeFile("shelf/broken.txt", std::string("\x7F"
+                                                   "ELF\0",
+                                                   5));
+    writeWholeFile("shelf/aux.fb2.zip", zipArchive({{"aux.fb2", fb2Sample()}}));
+    writeWholeFile("Книга .epub", zipArchive(epubSampleMembers()));
+    writeWholeFile("book.fb2", fb2Sample());
+    const ProgramResult run =
+        runWindows("VELTRANA_TEST_BOOK_MAKER", directory,
+                   {"--font", liberationSerif, "Книга .epub", "shelf", "book.fb2"});
+    EXPECT_EQ(run.exitCode, 2) << run.standardError;
+    EXPECT_EQ(withoutCarriageReturns(run.standardOutput),
+              "1 page in Книга\\100_PANA\n"
+              "1 page in shelf\\CON-book\\100_PANA\n"
+              "1 page in shelf\\aux-book\\100_PANA\n"
+              "1 page in book\\100_PANA\n"
+              "5 books: 4 pages; 1 failed: shelf\\broken.txt\n");
+    EXPECT_NE(run.standardError.find("veltrana-book: shelf\\broken.txt: not a text"),
+              std::string::npos)
+        << run.standardError;
+    // The same folders and pages as the Linux build makes of the same books.
+    const ProgramResult linuxRun =
+        runProgram(directory, VELTRANA_BOOK_BINARY,
+                   {"--font", liberationSerif, "-o", "linux-con", "shelf/CON.txt"});
+    ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.standardError;
+    for (const char* folder : {"Книга", "shelf/CON-book", "shelf/aux-book", "book"})
+        EXPECT_EQ(listDirectory(std::string(folder) + "/100_PANA"),
+                  std::vector<std::string>{"P1000001.bmp"})
+            << folder;
+    EXPECT_TRUE(readWholeFile("shelf/CON-book/100_PANA/P1000001.bmp") ==
+                readWholeFile("linux-con/100_PANA/P1000001.bmp"));
+    EXPECT_EQ(listDirectory("shelf"), (std::vector<std::string>{"CON-book", "CON.txt", "aux-book",
+                                                                "aux.fb2.zip", "broken.txt"}));
+    // The marker is hidden: wine keeps a file's DOS attributes in an extended attribute.
+    char attributes[32] = {};
+    const ssize_t got =
+        getxattr("book/.veltrana-book", "user.DOSATTRIB", attributes, sizeof attributes - 1);
+    if (got > 0) {
+        EXPECT_NE(std::strtol(attributes, nullptr, 16) & 0x2, 0) << attributes;
+    }
+    // Run again, each folder is taken as its own, and -o with several books is refused.
+    const ProgramResult again =
+        runWindows("VELTRANA_TEST_BOOK_MAKER", directory, {"--font", liberationSerif, "shelf"});
+    EXPECT_EQ(again.exitCode, 2) << again.standardError;
+    EXPECT_EQ(withoutCarriageReturns(again.standardOutput),
+              "1 page in shelf\\CON-book\\100_PANA\n"
+              "1 page in shelf\\aux-book\\100_PANA\n"
+              "3 books: 2 pages; 1 failed: shelf\\broken.txt\n");
+    const ProgramResult withFolder =
+        runWindows("VELTRANA_TEST_BOOK_MAKER", directory, {"-o", "x", "book.fb2", "shelf/CON.txt"});
+    EXPECT_EQ(withFolder.exitCode, 2);
+    EXPECT_FALSE(pathExists("x"));
+}
+
+// The characters of a UTF-8 text, as Windows counts them (none here needs two UTF-16 units).
+size_t characterCount(const std::string& text) {
+    size_t count = 0;
+    for (const char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+// Names of folders nested until a path passes Windows' 260 characters.
+std::string deepFolder(const std::string& base, size_t length) {
+    std::string path = base;
+    mkdir(path.c_str(), 0777);
+    while (characterCount(path) < length) {
+        path += "/Очень длинное имя папки";
+        mkdir(path.c_str(), 0777);
+    }
+    return path;
+}
+
+TEST_F(WineCompanions, PathsPastWindowsLimitOfTwoHundredSixtyCharacters) {
+    // The full path under wine starts "Z:\tmp\veltrana-test-XXXXXX\"; the letters count once.
+    const std::string deep = deepFolder("deep", 300);
+    writeWholeFile(deep + "/book.fb2", fb2Sample());
+    // The tools read and write there.
+    const ProgramResult font = runWindows("VELTRANA_TEST_FONT_MAKER", directory,
+                                          {"-o", deep + "/font.mzf", liberationSerif});
+    ASSERT_EQ(font.exitCode, 0) << font.standardError;
+    EXPECT_EQ(readWholeFile(deep + "/font.mzf").substr(0, 2), "BM");
+    const ProgramResult text = runWindows("VELTRANA_TEST_TEXT_MAKER", directory,
+                                          {"-o", deep + "/text.txt", deep + "/book.fb2"});
+    ASSERT_EQ(text.exitCode, 0) << text.standardError;
+    EXPECT_FALSE(readWholeFile(deep + "/text.txt").empty());
+    // A book folder there is too long for the converter to work in: refused, nothing made.
+    const std::vector<std::string> before = listDirectory(deep);
+    const ProgramResult tooLong = runWindows("VELTRANA_TEST_BOOK_MAKER", directory,
+                                             {"--font", liberationSerif, deep + "/book.fb2"});
+    EXPECT_EQ(tooLong.exitCode, 2);
+    EXPECT_NE(tooLong.standardError.find("characters long as a full path; the converter works "
+                                         "in one of at most 237"),
+              std::string::npos)
+        << tooLong.standardError;
+    EXPECT_EQ(listDirectory(deep), before);
+    // The book read from there, its folder where the converter can work.
+    const ProgramResult near =
+        runWindows("VELTRANA_TEST_BOOK_MAKER", directory,
+                   {"--font", liberationSerif, "-o", "near", deep + "/book.fb2"});
+    ASSERT_EQ(near.exitCode, 0) << near.standardError;
+    EXPECT_EQ(listDirectory("near/100_PANA"), std::vector<std::string>{"P1000001.bmp"});
+    EXPECT_TRUE(readWholeFile("near/text.txt") == readWholeFile(deep + "/text.txt"));
+}
+
+TEST_F(WineCompanions, BookMakerRunFromAZipsTemporaryFolderSaysToExtract) {
+    // Where wine keeps %TEMP%, as a Linux path.
+    const ProgramResult temp =
+        runProgram(directory, std::getenv("VELTRANA_TEST_WRAPPER"), {"cmd", "/c", "echo %TEMP%"});
+    std::string windowsTemp = withoutCarriageReturns(temp.standardOutput);
+    while (!windowsTemp.empty() && (windowsTemp.back() == '\n' || windowsTemp.back() == ' '))
+        windowsTemp.pop_back();
+    const CommandOutput unix = runCommand("winepath -u '" + windowsTemp + "' 2>/dev/null");
+    std::string tempFolder = unix.text;
+    while (!tempFolder.empty() && (tempFolder.back() == '\n' || tempFolder.back() == '/'))
+        tempFolder.pop_back();
+    if (!unix.succeeded || tempFolder.empty() || !pathExists(tempFolder))
+        GTEST_SKIP() << "wine's temporary folder not found: " << temp.standardOutput;
+    // Explorer unpacks the program alone, without the converter beside it.
+    const std::string unpacked = tempFolder + "/Temp1_veltrana-win32.zip";
+    mkdir(unpacked.c_str(), 0777);
+    writeWholeFile(unpacked + "/veltrana-book.exe",
+                   readWholeFile(std::getenv("VELTRANA_TEST_BOOK_MAKER")));
+    writeWholeFile("book.fb2", fb2Sample());
+    const ProgramResult run =
+        runProgram(directory, std::getenv("VELTRANA_TEST_WRAPPER"),
+                   {unpacked + "/veltrana-book.exe", "--font", liberationSerif, "book.fb2"});
+    runCommand("rm -rf '" + unpacked + "'");
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.standardError.find("runs from inside a zip"), std::string::npos)
+        << run.standardError;
+    EXPECT_NE(run.standardError.find("extract the whole zip first"), std::string::npos);
+    EXPECT_EQ(listDirectory("."), std::vector<std::string>{"book.fb2"});
+}
+
 #endif

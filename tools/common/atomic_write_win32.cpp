@@ -15,7 +15,7 @@ HANDLE createTemporary(const std::string& stem, std::string& name) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%lu.%u", (unsigned long)process, attempt);
         name = stem + suffix;
-        const HANDLE file = CreateFileW(wideText(name).c_str(), GENERIC_WRITE, 0, nullptr,
+        const HANDLE file = CreateFileW(widePath(name).c_str(), GENERIC_WRITE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
@@ -46,9 +46,9 @@ std::string writeFileAtomically(const std::string& path, const std::string& byte
         written += count;
     }
     if (!CloseHandle(file) && error == 0) error = GetLastError();
-    const std::wstring wideTemporary = wideText(temporary);
+    const std::wstring wideTemporary = widePath(temporary);
     if (error == 0 &&
-        !MoveFileExW(wideTemporary.c_str(), wideText(path).c_str(), MOVEFILE_REPLACE_EXISTING))
+        !MoveFileExW(wideTemporary.c_str(), widePath(path).c_str(), MOVEFILE_REPLACE_EXISTING))
         error = GetLastError();
     if (error == 0) return "";
     DeleteFileW(wideTemporary.c_str());

@@ -3,5 +3,5 @@
 
 FILE* openFile(const std::string& path, const char* mode) {
     const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(wideText(path).c_str(), wideMode.c_str());
+    return _wfopen(widePath(path).c_str(), wideMode.c_str());
 }

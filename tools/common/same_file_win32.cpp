@@ -7,7 +7,7 @@ namespace {
 
 // The volume and index of the named file, following links; false when it cannot be opened.
 bool identify(const std::string& name, BY_HANDLE_FILE_INFORMATION& information) {
-    const HANDLE file = CreateFileW(wideText(name).c_str(), 0,
+    const HANDLE file = CreateFileW(widePath(name).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
