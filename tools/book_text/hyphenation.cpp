@@ -11,6 +11,18 @@
 #include <hyphen.h>
 #include <map>
 
+#ifdef VELTRANA_SANITIZED
+// libhyphen's reader (Debian's 2.8.8) leaves four bytes of each single-byte pattern file it
+// reads (Russian's, German's) unfreed after hnj_hyphen_free; the sanitizer builds' leak check
+// leaves that library's own allocations out, and says nothing of it on standard error.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libhyphen.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
+
 namespace {
 
 bool isCombiningMark(char32_t c) {
