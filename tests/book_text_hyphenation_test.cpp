@@ -186,8 +186,8 @@ TEST(Hyphenation, WhatATypesetterWouldNotBreakStaysWhole) {
          "INFORMATION McInformation Information", "INFORMATION McInformation In=for=ma=tion"},
         {"a word with soft hyphens of its own keeps them, and only them",
          "infor\u00ADmation dictionary", "infor=mation dic=tio=nary"},
-        {"code", "dictionary_information information+dictionary",
-         "dictionary_information information+dictionary"},
+        {"code", "dictionary_information information+dictionary Information::Dictionary",
+         "dictionary_information information+dictionary Information::Dictionary"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -460,7 +460,8 @@ void TextHyphenation::breakWord(std::string_view token, std::string& out) {
     for (size_t at = 0; at < token.size(); ++at) {
         const char32_t c = characterOf_[uint8_t(token[at])];
         if (token[at] == softHyphenByte_ || isDigit(c) || isTechnical(c) ||
-            (c == '.' && at + 1 < token.size() && isLetter(characterOf_[uint8_t(token[at + 1])]))) {
+            ((c == '.' || c == ':') && at + 1 < token.size() &&
+             isLetter(characterOf_[uint8_t(token[at + 1])]))) {
             out.append(token);
             return;
         }

@@ -8,11 +8,11 @@
 // parts or more gets its points, within the file's LEFTHYPHENMIN and RIGHTHYPHENMIN (2 and 2
 // where it names none), except where a typesetter would not break: a preformatted line, a
 // heading, a word that holds a digit, a link or a mail address (anything with "/", "\", "@",
-// "_", or a full stop between letters), an abbreviation in capitals or a word with capitals
-// inside, a word longer than 63 letters, and a word that already holds soft hyphens of the
-// book's own (which are kept, wherever the code page has a soft hyphen). A compound is broken
-// in each of its parts. The words are taken as they are written in the code page, after any
-// replacements.
+// "_", or a full stop or colon before a letter: example.com, Acquire::http), an abbreviation in
+// capitals or a word with capitals inside, a word longer than 63 letters, and a word that already
+// holds soft hyphens of the book's own (which are kept, wherever the code page has a soft hyphen).
+// A compound is broken in each of its parts. The words are taken as they are written in the code
+// page, after any replacements.
 //
 // In Russian, Ukrainian, Belarusian, Bulgarian, Serbian and Macedonian the blank after a
 // one-letter word (в, и, с, к, ...) and the blank before a dash standing alone (" — ", " – ")
