@@ -262,6 +262,7 @@ TEST(Hyphenation, TheLanguageAskedForThenTheBooksThenTheCodePages) {
         {"a region without patterns: the language's", cp1252, "", "de-IT", "de-it",
          "hyph_de_DE.dic"},
         {"English without a region: US", cp1252, "", "en", "en", "hyph_en_US.dic"},
+        {"New Zealand English: GB", cp1252, "en-NZ", "", "en-nz", "hyph_en_GB.dic"},
         {"CP1252: English", cp1252, "", "", "en", "hyph_en_US.dic"},
         {"WINDOWS-1251: Russian", cp1251, "", "", "ru", "hyph_ru_RU.dic"},
         {"KOI8-U: Ukrainian", codePage("KOI8-U"), "", "", "uk", nullptr},

@@ -177,6 +177,11 @@ std::string patternFileFor(const std::string& folder, const std::string& languag
             region = uppercase(subtags[i]);
     std::vector<std::string> names;
     if (!region.empty()) names.push_back(primary + "_" + region);
+    // English of the Commonwealth is British where its own file is missing (Windows' folder
+    // holds only the US and GB files; Debian's also names AU and ZA for GB).
+    if (primary == "en" &&
+        (region == "AU" || region == "NZ" || region == "ZA" || region == "IE" || region == "IN"))
+        names.push_back("en_GB");
     if (const char* usual = defaultRegion(primary)) names.push_back(primary + "_" + usual);
     names.push_back(primary + "_" + uppercase(primary));
     names.push_back(primary);
