@@ -81,9 +81,6 @@ char32_t lowercase(char32_t c) {
     return c;
 }
 
-bool isUppercase(char32_t c) {
-    return lowercase(c) != c;
-}
 
 bool holds(const CodePageMap& map, char32_t c) {
     for (const char32_t mapped : map.characterOf)
@@ -233,7 +230,7 @@ void KeptBytes::keep(std::string_view key, uint64_t hash, std::string_view bytes
         return;
     if (2 * (count_ + 1) > slots_.size()) {
         // Twice the slots, each kept key in its place among them.
-        std::vector<Slot> slots(std::max<size_t>(4096, 2 * slots_.size()));
+        std::vector<Slot> slots(std::max<size_t>(size_t(1) << 15, 2 * slots_.size()));
         const size_t mask = slots.size() - 1;
         for (const Slot& slot : slots_) {
             if (slot.check == 0) continue;
@@ -297,24 +294,27 @@ HyphenationPatterns::~HyphenationPatterns() {
     if (dict_ != nullptr) hnj_hyphen_free(dict_);
 }
 
-uint64_t HyphenationPatterns::breaks(const std::u32string& word) {
-    if (word.size() < 2 || word.size() >= 64) return 0;
-    word_.clear();
-    for (const char32_t c : word) {
-        if (utf8_) {
-            appendUtf8(word_, c);
-        } else {
-            if (c >= 0x10000 || byteOf_[c] == 0) return 0; // no letter of the file's
-            word_ += char(byteOf_[c]);
-        }
+bool HyphenationPatterns::encode(char32_t c, std::string& out) const {
+    out.clear();
+    if (utf8_) {
+        appendUtf8(out, c);
+    } else {
+        if (c >= 0x10000 || byteOf_[c] == 0) return false; // no letter of the file's
+        out += char(byteOf_[c]);
     }
-    const uint64_t hash = KeptBytes::hashOf(word_);
+    return true;
+}
+
+uint64_t HyphenationPatterns::breaks(std::string_view word, size_t letters, uint64_t apostrophes) {
+    if (letters < 2 || letters >= 64) return 0;
+    const uint64_t hash = KeptBytes::hashOf(word);
     KeptBytes::Found kept;
     uint64_t points = 0;
-    if (known_.find(word_, hash, kept)) {
+    if (known_.find(word, hash, kept)) {
         std::memcpy(&points, kept.bytes.data(), sizeof points);
         return points;
     }
+    word_.assign(word); // libhyphen reads up to a null byte
     hyphens_.assign(word_.size() + 5, 0);
     char** rep = nullptr;
     int* pos = nullptr;
@@ -324,9 +324,9 @@ uint64_t HyphenationPatterns::breaks(const std::u32string& word) {
     // The points are told by letter, also for a UTF-8 file (whose bytes libhyphen counts
     // back to letters). A point that changes the letters around it (a non-standard break)
     // cannot be written as a soft hyphen; nor is a word broken at an apostrophe.
-    for (size_t i = 0; i + 1 < word.size(); ++i) {
+    for (size_t i = 0; i + 1 < letters; ++i) {
         if ((hyphens_[i] & 1) != 0 && (rep == nullptr || rep[i] == nullptr) &&
-            !isApostrophe(word[i]) && !isApostrophe(word[i + 1]))
+            (apostrophes >> i & 3) == 0)
             points |= uint64_t(1) << i;
     }
     if (rep != nullptr) {
@@ -338,7 +338,7 @@ uint64_t HyphenationPatterns::breaks(const std::u32string& word) {
     std::free(cut);
     char bytes[sizeof points];
     std::memcpy(bytes, &points, sizeof points);
-    known_.keep(word_, hash, std::string_view(bytes, sizeof bytes), 0);
+    known_.keep(word, hash, std::string_view(bytes, sizeof bytes), 0);
     return points;
 }
 
@@ -388,6 +388,25 @@ TextHyphenation::TextHyphenation(const HyphenationChoice& choice, const std::str
     }
     patterns_ = patterns;
     softHyphen_ = true;
+    // What each byte is, and its lowercase letter in the pattern file's encoding.
+    std::string form;
+    for (int b = 0; b < 256; ++b) {
+        const char32_t c = characterOf_[b];
+        uint8_t kind = 0;
+        if (isLetter(c)) kind |= letterByte;
+        if (lowercase(c) != c) kind |= capitalByte;
+        if (isApostrophe(c)) kind |= apostropheByte;
+        if (isCombiningMark(c)) kind |= markByte;
+        if (char(b) == softHyphenByte_ || isDigit(c) || isTechnical(c)) kind |= unbrokenByte;
+        if (c == '.' || c == ':') kind |= stopByte;
+        kindOf_[b] = kind;
+        if ((kind & (letterByte | apostropheByte)) != 0 &&
+            patterns_->encode((kind & apostropheByte) != 0 ? U'\'' : lowercase(c), form) &&
+            form.size() <= sizeof formOf_[b].bytes) {
+            formOf_[b].length = uint8_t(form.size());
+            std::memcpy(formOf_[b].bytes, form.data(), form.size());
+        }
+    }
 }
 
 TextHyphenation::~TextHyphenation() = default;
@@ -463,45 +482,50 @@ void TextHyphenation::word(std::string_view token, std::string& out) {
 void TextHyphenation::breakWord(std::string_view token, std::string& out) {
     // A token not to be broken is written as it is.
     for (size_t at = 0; at < token.size(); ++at) {
-        const char32_t c = characterOf_[uint8_t(token[at])];
-        if (token[at] == softHyphenByte_ || isDigit(c) || isTechnical(c) ||
-            ((c == '.' || c == ':') && at + 1 < token.size() &&
-             isLetter(characterOf_[uint8_t(token[at + 1])]))) {
+        const uint8_t kind = kindOf_[uint8_t(token[at])];
+        if ((kind & unbrokenByte) != 0 || ((kind & stopByte) != 0 && at + 1 < token.size() &&
+                                           (kindOf_[uint8_t(token[at + 1])] & letterByte) != 0)) {
             out.append(token);
             return;
         }
     }
     size_t written = 0; // bytes of the token written so far
     for (size_t i = 0; i < token.size();) {
-        if (!isLetter(characterOf_[uint8_t(token[i])])) {
+        if ((kindOf_[uint8_t(token[i])] & letterByte) == 0) {
             ++i;
             continue;
         }
-        // A run of letters, with their combining marks and apostrophes between letters;
-        // segmentEnds[k] is where the token may break after the run's letter k.
-        segment_.clear();
-        size_t segmentEnds[64];
-        bool capitalInside = false;
+        // A run of letters, with their combining marks and apostrophes between letters, in
+        // the pattern file's encoding; segmentEnds[k] is where the token may break after the
+        // run's letter k.
+        word_.clear();
+        size_t letters = 0, segmentEnds[64];
+        uint64_t apostrophes = 0;
+        bool capitalInside = false, encoded = true;
         size_t j = i;
         for (; j < token.size(); ++j) {
-            const char32_t c = characterOf_[uint8_t(token[j])];
-            if (isCombiningMark(c)) {
-                if (!segment_.empty() && segment_.size() <= 64)
-                    segmentEnds[segment_.size() - 1] = j + 1;
+            const uint8_t byte = uint8_t(token[j]), kind = kindOf_[byte];
+            if ((kind & markByte) != 0) {
+                if (letters > 0 && letters <= 64) segmentEnds[letters - 1] = j + 1;
                 continue;
             }
-            const bool apostrophe = isApostrophe(c) && j + 1 < token.size() &&
-                                    isLetter(characterOf_[uint8_t(token[j + 1])]) &&
-                                    !segment_.empty();
-            if (!isLetter(c) && !apostrophe) break;
-            if (j > i && isUppercase(c)) capitalInside = true;
-            if (segment_.size() < 64) segmentEnds[segment_.size()] = j + 1;
-            segment_ += apostrophe ? U'\'' : lowercase(c);
+            const bool apostrophe = (kind & apostropheByte) != 0 && j + 1 < token.size() &&
+                                    (kindOf_[uint8_t(token[j + 1])] & letterByte) != 0 &&
+                                    letters > 0;
+            if ((kind & letterByte) == 0 && !apostrophe) break;
+            if (j > i && (kind & capitalByte) != 0) capitalInside = true;
+            if (letters < 64) {
+                segmentEnds[letters] = j + 1;
+                if (apostrophe) apostrophes |= uint64_t(1) << letters;
+            }
+            ++letters;
+            encoded = encoded && formOf_[byte].length > 0;
+            word_.append(formOf_[byte].bytes, formOf_[byte].length);
         }
         i = j;
-        if (capitalInside || segment_.size() >= 64) continue;
-        const uint64_t points = patterns_->breaks(segment_);
-        for (size_t k = 0; k + 1 < segment_.size(); ++k) {
+        if (capitalInside || !encoded || letters >= 64) continue;
+        const uint64_t points = patterns_->breaks(word_, letters, apostrophes);
+        for (size_t k = 0; k + 1 < letters; ++k) {
             if ((points >> k & 1) == 0) continue;
             out.append(token.substr(written, segmentEnds[k] - written));
             out += softHyphenByte_;

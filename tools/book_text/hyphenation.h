@@ -94,9 +94,12 @@ class HyphenationPatterns {
     // Reads the file; false with `problem` set when it cannot.
     bool load(const std::string& path, std::string& problem);
     ~HyphenationPatterns();
-    // The break points of a word of lowercase letters (at most 63): bit i set when the word
-    // may break after its letter i. Letters the file's encoding lacks give none.
-    uint64_t breaks(const std::u32string& lowercaseWord);
+    // A lowercase letter (or the apostrophe) in the file's encoding; false when it has none.
+    bool encode(char32_t letter, std::string& out) const;
+    // The break points of a word of lowercase letters in the file's encoding, `letters` of
+    // them (at most 63): bit i set when the word may break after its letter i, never beside
+    // an apostrophe (bit i of `apostrophes` set for one).
+    uint64_t breaks(std::string_view word, size_t letters, uint64_t apostrophes);
     // The fewest letters a word with a point has: the file's minimums at either end.
     size_t shortestBroken() const { return shortestBroken_; }
 
@@ -152,5 +155,21 @@ class TextHyphenation {
     bool tieBlanks_ = false;  // the language ties one-letter words and dashes
     const char32_t* oneLetterWords_ = nullptr;
     size_t softHyphens_ = 0, noBreakSpaces_ = 0;
-    std::u32string segment_;
+    // Each byte's kind, and its lowercase letter in the pattern file's encoding (length 0
+    // where the file has none), once there are patterns.
+    enum : uint8_t {
+        letterByte = 1,
+        capitalByte = 2,
+        apostropheByte = 4,
+        markByte = 8,
+        unbrokenByte = 16, // a digit, a sign of code, the book's own soft hyphen
+        stopByte = 32,     // a full stop or a colon, code before a letter
+    };
+    uint8_t kindOf_[256] = {};
+    struct LetterForm {
+        uint8_t length = 0;
+        char bytes[4];
+    };
+    LetterForm formOf_[256];
+    std::string word_;
 };
