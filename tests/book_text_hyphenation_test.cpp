@@ -332,3 +332,49 @@ TEST_F(HyphenationRun, TheOptionAddsOnlySoftHyphensAndNoBreakSpaces) {
         refused.standardError,
         "veltrana-text: --hyphenate=ru ru: no language tag (ru, uk, en-us, en-gb, de, ...)\n");
 }
+
+TEST(Hyphenation, ALargeBookIsBrokenAsEachParagraphAlone) {
+    // Large enough to be parted among threads: each part's lines as the paragraphs would be
+    // one by one, in their order, with the counts of all the parts.
+    const CodePageMap map = codePage("WINDOWS-1251");
+    const char* const words[] = {
+        "электрификация", "государство",           "в",      "и",    "—",
+        "переносятся",    "достопримечательность", "Хорошо", "СССР", "2024"};
+    std::vector<std::string> texts;
+    uint32_t seed = 1;
+    for (size_t bytes = 0; bytes < (size_t(3) << 20);) {
+        std::string text;
+        for (int w = 0; w < 40; ++w) {
+            seed = seed * 1103515245 + 12345;
+            text.append(w == 0 ? "" : " ").append(words[(seed >> 16) % 10]);
+            if ((seed >> 8) % 7 == 0) text += std::to_string(seed % 1000) + "ю";
+        }
+        bytes += text.size();
+        texts.push_back(text);
+    }
+    BookText book;
+    for (size_t i = 0; i < texts.size(); ++i)
+        book.paragraphs.push_back({texts[i], i % 50 == 0, i % 77 == 0});
+    std::vector<std::string> notices;
+    TextHyphenation whole({true, "ru"}, "", map, notices);
+    OutputSummary summary;
+    const std::string text = encodeBook(book, map, summary, &whole);
+
+    TextHyphenation alone({true, "ru"}, "", map, notices);
+    std::string expected, line;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        BookText one;
+        one.paragraphs.push_back({texts[i], i % 50 == 0, i % 77 == 0});
+        OutputSummary unused;
+        const std::string encoded = encodeBook(one, map, unused);
+        if (i % 77 == 0) {
+            expected += encoded;
+            continue;
+        }
+        alone.paragraph(std::string_view(encoded).substr(0, encoded.size() - 2), i % 50 == 0, line);
+        expected += line + "\r\n";
+    }
+    EXPECT_TRUE(text == expected);
+    EXPECT_EQ(whole.summary(), alone.summary());
+    EXPECT_NE(whole.summary().find(" soft hyphens, "), std::string::npos);
+}

@@ -164,8 +164,8 @@ std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSumma
     out.reserve(book.paragraphs.bytes() + book.paragraphs.size());
     std::string line;
     std::string piece;
-    std::string hyphenated;
-    bool lineBefore = true; // the text starts as if after an empty line
+    std::vector<uint8_t> kinds; // of each line written, for the hyphenation
+    bool lineBefore = true;     // the text starts as if after an empty line
     for (const Paragraph& paragraph : book.paragraphs) {
         line.clear();
         const std::string_view text = paragraph.text;
@@ -183,20 +183,23 @@ std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSumma
         if (line.empty()) {
             // An empty line, but never two in a row nor one at the start; a paragraph of
             // removed characters only is no empty line.
-            if (paragraph.text.empty() && !lineBefore) out += "\r\n";
+            if (paragraph.text.empty() && !lineBefore) {
+                out += "\r\n";
+                if (hyphenation != nullptr) kinds.push_back(TextHyphenation::lineAsItIs);
+            }
             lineBefore = lineBefore || paragraph.text.empty();
             continue;
         }
-        if (hyphenation != nullptr && !paragraph.preformatted) {
-            hyphenation->paragraph(line, paragraph.heading, hyphenated);
-            out += hyphenated;
-        } else {
-            out += line;
-        }
+        out += line;
         out += "\r\n";
+        if (hyphenation != nullptr)
+            kinds.push_back(paragraph.preformatted ? TextHyphenation::lineAsItIs
+                            : paragraph.heading    ? TextHyphenation::headingLine
+                                                   : TextHyphenation::bodyLine);
         ++summary.paragraphs;
         lineBefore = false;
     }
+    if (hyphenation != nullptr) hyphenation->lines(out, kinds);
     return out;
 }
 

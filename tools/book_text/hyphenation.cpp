@@ -3,6 +3,7 @@
 #include "book_text/book_text.h"
 #include "book_text/utf8.h"
 #include "common/file_names.h"
+#include "fileio/platform.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,7 +81,6 @@ char32_t lowercase(char32_t c) {
     if (c == 0x04C0) return 0x04CF;
     return c;
 }
-
 
 bool holds(const CodePageMap& map, char32_t c) {
     for (const char32_t mapped : map.characterOf)
@@ -305,15 +305,18 @@ bool HyphenationPatterns::encode(char32_t c, std::string& out) const {
     return true;
 }
 
-uint64_t HyphenationPatterns::breaks(std::string_view word, size_t letters, uint64_t apostrophes) {
+uint64_t HyphenationPatterns::breaks(std::string_view word, size_t letters, uint64_t apostrophes,
+                                     KnownWords& known) const {
     if (letters < 2 || letters >= 64) return 0;
     const uint64_t hash = KeptBytes::hashOf(word);
     KeptBytes::Found kept;
     uint64_t points = 0;
-    if (known_.find(word, hash, kept)) {
+    if (known.points.find(word, hash, kept)) {
         std::memcpy(&points, kept.bytes.data(), sizeof points);
         return points;
     }
+    std::string& word_ = known.word;
+    std::vector<char>& hyphens_ = known.hyphens;
     word_.assign(word); // libhyphen reads up to a null byte
     hyphens_.assign(word_.size() + 5, 0);
     char** rep = nullptr;
@@ -338,7 +341,7 @@ uint64_t HyphenationPatterns::breaks(std::string_view word, size_t letters, uint
     std::free(cut);
     char bytes[sizeof points];
     std::memcpy(bytes, &points, sizeof points);
-    known_.keep(word, hash, std::string_view(bytes, sizeof bytes), 0);
+    known.points.keep(word, hash, std::string_view(bytes, sizeof bytes), 0);
     return points;
 }
 
@@ -436,7 +439,13 @@ bool TextHyphenation::isLoneDash(std::string_view token) const {
 }
 
 void TextHyphenation::paragraph(std::string_view text, bool heading, std::string& out) {
+    if (workers_.empty()) workers_.push_back(std::make_unique<Worker>());
     out.clear();
+    paragraph(*workers_[0], text, heading, out);
+}
+
+void TextHyphenation::paragraph(Worker& worker, std::string_view text, bool heading,
+                                std::string& out) const {
     const bool breaking = softHyphen_ && !heading;
     std::string_view previous;
     for (size_t start = 0; start <= text.size();) {
@@ -447,13 +456,13 @@ void TextHyphenation::paragraph(std::string_view text, bool heading, std::string
         if (start > 0) {
             if (tieBlanks_ && (isTiedWord(previous) || isLoneDash(token))) {
                 out += noBreakSpaceByte_;
-                ++noBreakSpaces_;
+                ++worker.noBreakSpaces;
             } else {
                 out += ' ';
             }
         }
         if (breaking)
-            word(token, out);
+            word(worker, token, out);
         else
             out.append(token);
         previous = token;
@@ -461,7 +470,98 @@ void TextHyphenation::paragraph(std::string_view text, bool heading, std::string
     }
 }
 
-void TextHyphenation::word(std::string_view token, std::string& out) {
+namespace {
+
+// The lines [first, end) of a text, hyphenated by one worker into its `out`.
+struct LinesJob {
+    const TextHyphenation* hyphenation;
+    TextHyphenation::Worker* worker;
+    const std::string* text;
+    const std::vector<size_t>* starts;
+    const std::vector<uint8_t>* kinds;
+    size_t first, end;
+    void (*run)(const LinesJob&);
+    platform::ThreadJob thread{};
+    platform::ThreadHandle handle = 0;
+    bool started = false;
+};
+
+} // namespace
+
+void TextHyphenation::lines(std::string& text, const std::vector<uint8_t>& kinds) {
+    std::vector<size_t> starts; // of each line, and the end
+    starts.reserve(kinds.size() + 1);
+    for (size_t at = 0; at < text.size();) {
+        starts.push_back(at);
+        const size_t end = text.find("\r\n", at);
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    starts.push_back(text.size());
+    if (starts.size() != kinds.size() + 1) return; // not the text the kinds are of
+    // A piece for each processor, of about equal bytes, but none smaller than 256 KiB.
+    constexpr size_t smallestPiece = size_t(256) << 10;
+    const size_t pieces = std::max<size_t>(
+        1, std::min<size_t>({platform::processorCount(), 16, text.size() / smallestPiece}));
+    while (workers_.size() < pieces)
+        workers_.push_back(std::make_unique<Worker>());
+    std::vector<LinesJob> jobs(pieces);
+    size_t line = 0;
+    for (size_t p = 0; p < pieces; ++p) {
+        const size_t endByte = text.size() / pieces * (p + 1);
+        size_t end = line;
+        while (end < kinds.size() && (p + 1 == pieces || starts[end] < endByte))
+            ++end;
+        jobs[p] = {this, workers_[p].get(), &text, &starts, &kinds, line, end, nullptr};
+        jobs[p].run = [](const LinesJob& job) {
+            std::string& out = job.worker->out;
+            out.clear();
+            for (size_t i = job.first; i < job.end; ++i) {
+                const size_t start = (*job.starts)[i], length = (*job.starts)[i + 1] - start;
+                const uint8_t kind = (*job.kinds)[i];
+                if (kind == lineAsItIs || length < 2) {
+                    out.append(*job.text, start, length);
+                    continue;
+                }
+                job.hyphenation->paragraph(*job.worker,
+                                           std::string_view(*job.text).substr(start, length - 2),
+                                           kind == headingLine, out);
+                out += "\r\n";
+            }
+        };
+        line = end;
+    }
+    // The first piece on this thread; any piece whose thread cannot be made, here too.
+    for (size_t p = 1; p < pieces; ++p) {
+        LinesJob& job = jobs[p];
+        job.thread.run = [](void* argument) {
+            const auto& lines = *static_cast<const LinesJob*>(argument);
+            lines.run(lines);
+        };
+        job.thread.argument = &job;
+        job.started = platform::startThread(&job.thread, &job.handle);
+    }
+    jobs[0].run(jobs[0]);
+    for (size_t p = 1; p < pieces; ++p) {
+        if (jobs[p].started)
+            platform::joinThread(jobs[p].handle);
+        else
+            jobs[p].run(jobs[p]);
+    }
+    if (pieces == 1) {
+        text.swap(workers_[0]->out);
+        return;
+    }
+    size_t total = 0;
+    for (size_t p = 0; p < pieces; ++p)
+        total += workers_[p]->out.size();
+    std::string joined;
+    joined.reserve(total);
+    for (size_t p = 0; p < pieces; ++p)
+        joined += workers_[p]->out;
+    text.swap(joined);
+}
+
+void TextHyphenation::word(Worker& worker, std::string_view token, std::string& out) const {
     // Too few letters leave no room for a point within the file's minimums.
     if (token.size() < patterns_->shortestBroken()) {
         out.append(token);
@@ -469,17 +569,19 @@ void TextHyphenation::word(std::string_view token, std::string& out) {
     }
     const uint64_t hash = KeptBytes::hashOf(token);
     KeptBytes::Found kept;
-    if (tokens_.find(token, hash, kept)) {
+    if (worker.tokens.find(token, hash, kept)) {
         out.append(kept.bytes);
-        softHyphens_ += kept.number;
+        worker.softHyphens += kept.number;
         return;
     }
-    const size_t start = out.size(), before = softHyphens_;
-    breakWord(token, out);
-    tokens_.keep(token, hash, std::string_view(out).substr(start), uint32_t(softHyphens_ - before));
+    const size_t start = out.size(), before = worker.softHyphens;
+    breakWord(worker, token, out);
+    worker.tokens.keep(token, hash, std::string_view(out).substr(start),
+                       uint32_t(worker.softHyphens - before));
 }
 
-void TextHyphenation::breakWord(std::string_view token, std::string& out) {
+void TextHyphenation::breakWord(Worker& worker, std::string_view token, std::string& out) const {
+    std::string& word_ = worker.word;
     // A token not to be broken is written as it is.
     for (size_t at = 0; at < token.size(); ++at) {
         const uint8_t kind = kindOf_[uint8_t(token[at])];
@@ -524,19 +626,24 @@ void TextHyphenation::breakWord(std::string_view token, std::string& out) {
         }
         i = j;
         if (capitalInside || !encoded || letters >= 64) continue;
-        const uint64_t points = patterns_->breaks(word_, letters, apostrophes);
+        const uint64_t points = patterns_->breaks(word_, letters, apostrophes, worker.known);
         for (size_t k = 0; k + 1 < letters; ++k) {
             if ((points >> k & 1) == 0) continue;
             out.append(token.substr(written, segmentEnds[k] - written));
             out += softHyphenByte_;
             written = segmentEnds[k];
-            ++softHyphens_;
+            ++worker.softHyphens;
         }
     }
     out.append(token.substr(written));
 }
 
 std::string TextHyphenation::summary() const {
+    size_t softHyphens_ = 0, noBreakSpaces_ = 0;
+    for (const auto& worker : workers_) {
+        softHyphens_ += worker->softHyphens;
+        noBreakSpaces_ += worker->noBreakSpaces;
+    }
     std::string line =
         "hyphenation: " + (language_.empty() ? std::string("no language") : language_);
     // The file's name alone, the same from every build.

@@ -89,6 +89,14 @@ class KeptBytes {
 
 // The patterns of one file, read once; each word's break points are kept once found, since a
 // book uses its words many times.
+// What one thread keeps while it breaks words: each word's points, by the word in the
+// pattern file's encoding, and libhyphen's buffers.
+struct KnownWords {
+    KeptBytes points;
+    std::string word;
+    std::vector<char> hyphens;
+};
+
 class HyphenationPatterns {
   public:
     // Reads the file; false with `problem` set when it cannot.
@@ -98,8 +106,10 @@ class HyphenationPatterns {
     bool encode(char32_t letter, std::string& out) const;
     // The break points of a word of lowercase letters in the file's encoding, `letters` of
     // them (at most 63): bit i set when the word may break after its letter i, never beside
-    // an apostrophe (bit i of `apostrophes` set for one).
-    uint64_t breaks(std::string_view word, size_t letters, uint64_t apostrophes);
+    // an apostrophe (bit i of `apostrophes` set for one). The patterns are only read, so
+    // threads may ask at once, each with its own `known`.
+    uint64_t breaks(std::string_view word, size_t letters, uint64_t apostrophes,
+                    KnownWords& known) const;
     // The fewest letters a word with a point has: the file's minimums at either end.
     size_t shortestBroken() const { return shortestBroken_; }
 
@@ -109,9 +119,6 @@ class HyphenationPatterns {
     size_t shortestBroken_ = 4;
     // For a single-byte file: the byte of each character below 0x10000.
     std::vector<uint8_t> byteOf_;
-    KeptBytes known_; // by the word in the file's encoding
-    std::string word_;
-    std::vector<char> hyphens_;
 };
 
 // Hyphenation as one run does it, ready for the book's paragraphs.
@@ -131,13 +138,29 @@ class TextHyphenation {
     // page's soft hyphen at the break points and its no-break space where a line must not
     // break, into `out`.
     void paragraph(std::string_view text, bool heading, std::string& out);
+    // What each line of a text is, for lines().
+    enum LineKind : uint8_t { lineAsItIs, bodyLine, headingLine };
+    // The same for every line of `text` (each ending in CR LF) that `kinds` names a body or a
+    // heading line, on as many threads as there are processors (each with tables of its
+    // own), the lines in their order.
+    void lines(std::string& text, const std::vector<uint8_t>& kinds);
     // A line for standard error on what was written.
     std::string summary() const;
     const std::string& language() const { return language_; }
 
+    // What one thread keeps and counts.
+    struct Worker {
+        KeptBytes tokens; // text between blanks: as written, and its soft hyphens
+        KnownWords known;
+        std::string word;
+        std::string out;
+        size_t softHyphens = 0, noBreakSpaces = 0;
+    };
+
   private:
-    void word(std::string_view token, std::string& out);
-    void breakWord(std::string_view token, std::string& out);
+    void paragraph(Worker& worker, std::string_view text, bool heading, std::string& out) const;
+    void word(Worker& worker, std::string_view token, std::string& out) const;
+    void breakWord(Worker& worker, std::string_view token, std::string& out) const;
     bool isTiedWord(std::string_view token) const;
     bool isLoneDash(std::string_view token) const;
 
@@ -146,7 +169,7 @@ class TextHyphenation {
     char32_t characterOf_[256] = {};
     char softHyphenByte_ = 0, noBreakSpaceByte_ = 0;
 
-    KeptBytes tokens_; // text between blanks: as written, and its soft hyphens
+    std::vector<std::unique_ptr<Worker>> workers_; // the first for paragraph() too
 
     std::string language_;
     std::string patternFile_;
@@ -154,7 +177,6 @@ class TextHyphenation {
     bool softHyphen_ = false; // the code page has one and there are patterns
     bool tieBlanks_ = false;  // the language ties one-letter words and dashes
     const char32_t* oneLetterWords_ = nullptr;
-    size_t softHyphens_ = 0, noBreakSpaces_ = 0;
     // Each byte's kind, and its lowercase letter in the pattern file's encoding (length 0
     // where the file has none), once there are patterns.
     enum : uint8_t {
@@ -171,5 +193,4 @@ class TextHyphenation {
         char bytes[4];
     };
     LetterForm formOf_[256];
-    std::string word_;
 };
