@@ -1,11 +1,13 @@
 #include "book_text/book_kind.h"
 
+#include "book_text/code_page_encodings.h"
 #include "book_text/epub_reader.h"
 #include "book_text/fb2_reader.h"
 #include "book_text/html_reader.h"
 #include "book_text/xml_handling.h"
 #include "book_text/zip_access.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -105,6 +107,7 @@ const char* kindName(BookKind kind) {
 BookText readBook(const std::string& bytes, const PlainTextOptions& plain, BookKind& kind,
                   const std::string& fileName) {
     BookText book;
+    takeUndefinedBytes(); // counted from this book on
     const std::string other = otherKindOfDocument(bytes);
     if (!other.empty())
         throw BookProblem(other + ", which is none of the books read here (EPUB, FB2, HTML or "
@@ -138,6 +141,15 @@ BookText readBook(const std::string& bytes, const PlainTextOptions& plain, BookK
         book = readPlainText(bytes, plain);
     }
     if (!hasText(book)) throw BookProblem(std::string("no text in it (") + kindName(kind) + ")");
+    const UndefinedBytes undefined = takeUndefinedBytes();
+    if (undefined.count > 0) {
+        char first[8];
+        std::snprintf(first, sizeof first, "0x%02X", undefined.first);
+        book.notices.push_back(std::to_string(undefined.count) +
+                               (undefined.count == 1 ? " byte" : " bytes") + " that " +
+                               undefined.codePage + " leaves undefined (the first " + first +
+                               ") read as \"?\"");
+    }
     if (book.notesMoved > 0)
         book.notices.push_back(std::to_string(book.notesMoved) +
                                (book.notesMoved == 1 ? " note" : " notes") +

@@ -188,6 +188,16 @@ bool captionRepeats(const xmlNode* image, const std::string& alt) {
     return false;
 }
 
+// Deeper than deepestStructure, blocks, headings and line breaks part paragraphs; what the
+// text leaves out stays out.
+bool partsFlatText(const xmlNode* node) {
+    return isBlock(node) || isHeading(node) || isElementOf(node, {"br", "hr"});
+}
+
+bool leftOutOfFlatText(const xmlNode* node) {
+    return isElementOf(node, {"head", "script", "style", "svg", "template", "math"});
+}
+
 } // namespace
 
 void XhtmlGatherer::gatherChildren(const xmlNode* node) {
@@ -216,7 +226,7 @@ void XhtmlGatherer::gather(const xmlNode* node) {
         return;
     }
     if (depth_ >= deepestStructure) {
-        out_.text(shortText(node, maxBookTextBytes));
+        gatherFlat(node, out_, partsFlatText, leftOutOfFlatText);
         return;
     }
     ++depth_;
