@@ -74,6 +74,8 @@ struct BookText {
     std::vector<std::string> notices;
     // Notes moved behind their chapter or to the end of the book.
     size_t notesMoved = 0;
+    // The encoding found from the text (ConvertedBook::encodingFound).
+    std::string encodingFound;
 };
 
 // What is wrong with a book, in a few words; main puts the file name in front.
