@@ -112,7 +112,8 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
     writeWholeFile("binary.txt", std::string("\x7F"
                                              "ELF\x02\x01\x01\0\0\0",
                                              10));
-    writeWholeFile("latin1.txt", "caf\xE9\n");
+    writeWholeFile("unplaced.txt", "ab\x81"
+                                   "c\n"); // a byte no Latin code page defines
     writeWholeFile("broken.fb2", "<?xml version=\"1.0\"?>\n<FictionBook><body><p>open</body>\n");
     const std::string epub = zipArchive(epubSampleMembers());
     writeWholeFile("cut.epub", epub.substr(0, epub.size() - 40));
@@ -128,7 +129,7 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
     } cases[] = {
         {{"missing.txt"}, "missing.txt: cannot read it: No such file or directory"},
         {{"folder.epub"}, "folder.epub: cannot read it: Is a directory"},
-        {{"binary.txt"}, "binary.txt: not a text: it holds NUL characters"},
+        {{"binary.txt"}, "binary.txt: a program, not a book"},
         {{"broken.fb2"},
          "broken.fb2: broken XML in the book, line 3: Premature end of data in tag body line 2"},
         {{"cut.epub"}, "cut.epub: broken zip archive (Not a zip archive)"},
@@ -137,7 +138,10 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
         {{"laughs.fb2"},
          "laughs.fb2: broken XML in the book, line 17: Detected an entity "
          "reference loop"},
-        {{"latin1.txt"}, "latin1.txt: not UTF-8 text (byte 3); name its encoding with --from"},
+        {{"unplaced.txt"},
+         "unplaced.txt: not UTF-8 text at byte offset 2, and its encoding cannot be told from its "
+         "letters; name it with --from (WINDOWS-1251, KOI8-R, KOI8-U, CP866, ISO-8859-5, "
+         "WINDOWS-1252, WINDOWS-1250, ISO-8859-2)"},
         {{"bomb.epub"}, "bomb.epub: member \"c.xhtml\" expands "}, // about 1000 times
         {{"--codepage", "UTF-8", "book.txt"}, "code page \"UTF-8\" is not a single-byte code page"},
         {{"--from", "NO-SUCH-ENCODING", "book.txt"},

@@ -301,8 +301,7 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
         return false;
     }
     struct stat status;
-    if (fstat(fileno(file), &status) == 0 && !S_ISREG(status.st_mode) &&
-        !S_ISDIR(status.st_mode)) {
+    if (fstat(fileno(file), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
         std::fclose(file);
         problem = "not a plain file, not a book file";
         return false;

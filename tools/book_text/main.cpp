@@ -43,7 +43,8 @@ int convert(const TextOptions& options) {
     writeConsoleText(stdout, options.outputPath + ": " + std::to_string(book.summary.paragraphs) +
                                  (book.summary.paragraphs == 1 ? " paragraph, " : " paragraphs, ") +
                                  std::to_string(book.text.size()) + " bytes in " +
-                                 options.codePage + ", from " + kindName(book.kind) + "\n");
+                                 options.codePage + ", from " + kindName(book.kind) +
+                                 (book.compressed ? ", gzip-compressed" : "") + "\n");
     return 0;
 }
 

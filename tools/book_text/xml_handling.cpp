@@ -1,6 +1,7 @@
 #include "book_text/xml_handling.h"
 
 #include "book_text/book_text.h"
+#include "book_text/encoding_detector.h"
 #include "book_text/utf8.h"
 
 #include <algorithm>
@@ -382,6 +383,16 @@ bool namesCharset(std::string_view bytes) {
 
 } // namespace
 
+std::string htmlEncodingFound(const std::string& bytes) {
+    bool marked = false;
+    const Unicode unicode = unicodeOf(bytes, marked);
+    if (unicode != Unicode::none || !declaredEncoding(bytes).empty() || namesCharset(bytes))
+        return "";
+    const size_t invalid = firstInvalidUtf8(bytes);
+    if (invalid == std::string::npos) return "";
+    return encodingFromText(bytes, invalid);
+}
+
 XmlDocument parseXml(const std::string& bytes, const std::string& what) {
     return parseXml(prepareXmlText(bytes, what), what);
 }
@@ -438,8 +449,8 @@ XmlDocument parseHtml(const XmlText& text, const std::string& encoding, HtmlUnna
     if (chosen.empty() && invalid == std::string::npos) chosen = "UTF-8";
     if (chosen.empty() && unnamed == HtmlUnnamed::utf8) chosen = "UTF-8";
     if (chosen.empty() && !namesCharset(text.bytes()))
-        throw BookProblem("not UTF-8 text (byte " + std::to_string(invalid) +
-                          "), and it names no charset; name its encoding with --from");
+        throw BookProblem("not UTF-8 text at byte offset " + std::to_string(invalid) +
+                          ", and it names no charset; name its encoding with --from");
     htmlParserCtxtPtr context = htmlNewParserCtxt();
     std::string_view bytes = text.bytes();
     // The HTML parser knows no internal subset of a document type declaration and would give

@@ -95,6 +95,12 @@ XmlDocument parseHtml(const XmlText& text, const std::string& encoding = "",
                       HtmlUnnamed unnamed = HtmlUnnamed::utf8,
                       const std::string& what = "the book");
 
+// The encoding of an HTML book that names none (no byte order mark, no XML declaration that
+// names one, no charset in a meta element) and is not UTF-8, found from its letters (by the
+// name --from takes); empty when it names one or is UTF-8. A text that cannot be placed is a
+// BookProblem naming the encodings to try.
+std::string htmlEncodingFound(const std::string& bytes);
+
 // How a document begins, read from its first bytes in an encoding that keeps ASCII as it is.
 struct DocumentStart {
     bool markup = false;         // its first character (after blanks) is "<"
