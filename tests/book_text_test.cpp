@@ -351,10 +351,10 @@ TEST(Fb2, DeclaredCodePagesAreReadFromOurTables) {
     // A byte the declared code page leaves undefined is "?", counted in a notice, and the book
     // goes on after it.
     BookKind kind;
-    const BookText undefined = readBook(
-        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<FictionBook><body><section>"
-        "<p>\xC4\x98\xEC \x98</p><p>\xC4\xEE\xEC</p></section></body></FictionBook>\n",
-        {}, kind);
+    const BookText undefined =
+        readBook("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<FictionBook><body><section>"
+                 "<p>\xC4\x98\xEC \x98</p><p>\xC4\xEE\xEC</p></section></body></FictionBook>\n",
+                 {}, kind);
     EXPECT_EQ(shown(undefined), "\u0414?\u043C ?|\u0414\u043E\u043C");
     ASSERT_EQ(undefined.notices.size(), 1u);
     EXPECT_EQ(undefined.notices[0],

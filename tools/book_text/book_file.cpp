@@ -26,6 +26,10 @@ bool startsWithNoCase(std::string_view text, size_t at, std::string_view start) 
     return true;
 }
 
+// Larger plain texts grow as they are read: most of such a text is refused as too long before
+// it is all there.
+constexpr size_t maxPlainTextReserve = size_t(128) << 20;
+
 std::string mebibytes(size_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
 }
@@ -314,11 +318,12 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
         if (isGzip(first)) {
             problem = readGzip(file, std::move(first), out);
         } else {
-            // The book is held once: room for all of it (as far as the bound) at the start,
-            // rather than a string that doubles as it grows.
+            // A plain text is held once: room for all of it at the start, rather than a string
+            // that doubles as it grows, as long as that room leaves some for its paragraphs.
+            // (A document of markup may be held without most of its bytes.)
             decideFrom(first, out);
-            if (!startsAsMarkup(first))
-                bytes.reserve(std::min(size_t(status.st_size), maxBookFileBytes + 1));
+            if (!startsAsMarkup(first) && size_t(status.st_size) <= maxPlainTextReserve)
+                bytes.reserve(size_t(status.st_size));
             out.append(first.data(), first.size());
             char chunk[1 << 16];
             size_t got;

@@ -309,25 +309,24 @@ std::string whereParsingStopped(xmlParserCtxtPtr context, const StoppingError& s
                                 const std::string& what) {
     const xmlParserInputPtr input = context->input;
     // The XML parser ends in its end state when all went well, the HTML parser only when halted.
-    const bool halted = context->disableSAX != 0 ||
-                        (context->html != 0 && context->instate == XML_PARSER_EOF);
+    const bool halted =
+        context->disableSAX != 0 || (context->html != 0 && context->instate == XML_PARSER_EOF);
     const bool unread = input != nullptr && input->cur != nullptr && input->end != nullptr &&
                         input->cur < input->end;
     // Bytes its encoding could not convert stay behind, unread, and the rest of the document
     // with them (the HTML parser says nothing of it, or only in its last error).
     const xmlParserInputBufferPtr buffer = input != nullptr ? input->buf : nullptr;
-    const bool unconverted = buffer != nullptr && buffer->raw != nullptr &&
-                             xmlBufUse(buffer->raw) > 0;
+    const bool unconverted =
+        buffer != nullptr && buffer->raw != nullptr && xmlBufUse(buffer->raw) > 0;
     const bool failed = stopping.seen || stopsReading(context->errNo);
     if (!halted && !unread && !unconverted && !failed) return "";
     const xmlError* error = xmlCtxtGetLastError(context);
     int line = stopping.seen ? stopping.line : error != nullptr ? error->line : 0;
     if (line <= 0 && input != nullptr) line = input->line;
     std::string problem = "reading " + what + " stopped at line " + std::to_string(line);
-    std::string message = stopping.seen ? stopping.message
-                          : error != nullptr && error->message != nullptr
-                              ? trimmed(error->message)
-                              : "";
+    std::string message = stopping.seen                                   ? stopping.message
+                          : error != nullptr && error->message != nullptr ? trimmed(error->message)
+                                                                          : "";
     if (unconverted)
         message = "its bytes are no text in its encoding from byte offset " +
                   std::to_string(buffer->rawconsumed) + " on";
