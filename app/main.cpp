@@ -1,11 +1,15 @@
 // veltrana: turns "text.txt" into page images, eight columns a page, in a new output folder.
-// It takes no arguments and shows nothing unless a file operation fails. On Linux it knows two
-// options of the command line, --help and --version, which print and exit touching no file.
+// It shows nothing unless a file operation fails. On Linux it knows two options of the command
+// line, --help and --version, which print and exit touching no file. An argument naming a book
+// or a folder (a book dropped on the program) is refused before any file is touched; any other
+// argument is ignored.
 #include "app/run_sequence.h"
+#include "fileio/platform.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    platform::keepArguments(0, nullptr); // read from the system, in UTF-16
     runConversion();
 }
 #else
@@ -23,7 +27,10 @@ const char usage[] =
     "Line 36 of \"veltrana.ini\", when there, may ask for PNG or JPEG pages: BMP, PNG or JPEG\n"
     "followed by a blank and a quality (\"JPEG 75\"); another first word there is a note, but one\n"
     "like \"JPEG90\", \"PNG;\" or \"WEBP\" is refused.\n"
-    "Other arguments are ignored. On a terminal, standard error shows the pages written and,\n"
+    "An argument naming an existing file other than \"text.txt\", \"veltrana.ini\" and a strip\n"
+    "font (.mzf), or a folder other than the current one (a book dropped on the program), is\n"
+    "refused with code 87 before any file is touched: books go to veltrana-book. Other\n"
+    "arguments are ignored. On a terminal, standard error shows the pages written and,\n"
     "at the end, how many went into which folder (\"23 pages in 100_PANA\").\n"
     "\n"
     "  --help     show this help and exit\n"
@@ -43,10 +50,13 @@ const char usage[] =
     "\n"
     "Exit status: 0 after a complete run; 4 after a run error, reported on standard error as\n"
     "\"Error!\", \"RunError #CODE at LOCATION\" and a line saying what failed.\n"
-    "Codes: 2 3 5 31 32 112 183 from the system; 100 106 107 108 109 110 156 veltrana's own;\n"
-    "200 216 processor faults. veltrana(1) tells every setting and code. A \"text.txt\" in\n"
-    "UTF-8 or UTF-16 is refused with code 110: convert the book with veltrana-text or\n"
-    "veltrana-book.\n";
+    "Codes: 2 3 5 31 32 112 183 from the system; 87 100 106 107 108 109 110 156 veltrana's\n"
+    "own; 200 216 processor faults. veltrana(1) tells every setting and code. A \"text.txt\"\n"
+    "in UTF-8 or UTF-16 is refused with code 110 (UTF-8 without a byte order mark when its\n"
+    "first 64 KiB are valid UTF-8 with 16 multi-byte characters or more): convert the book\n"
+    "with veltrana-text or veltrana-book. A \"veltrana.ini\" saved as UTF-16 (a UTF-16 byte\n"
+    "order mark, or a zero byte in every second place of line 1) is refused with code 106:\n"
+    "save it as ANSI; a UTF-8 byte order mark there does no harm.\n";
 
 } // namespace
 
@@ -61,6 +71,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    platform::keepArguments(argc - 1, argv + 1);
     runConversion();
 }
 #endif

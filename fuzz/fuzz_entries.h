@@ -272,6 +272,21 @@ inline OptionalSettings referenceOptional(const ShortString& formatLine,
     return expected;
 }
 
+// A settings file saved as UTF-16, by its first line: a UTF-16 mark, or two bytes or more with
+// a zero byte at every even place or at every odd one.
+inline bool savedAsUtf16(const ShortString& first) {
+    if (first.length < 2) return false;
+    if ((first.bytes[0] == 0xFF && first.bytes[1] == 0xFE) ||
+        (first.bytes[0] == 0xFE && first.bytes[1] == 0xFF))
+        return true;
+    bool evenZero = true;
+    bool oddZero = true;
+    for (int k = 0; k < first.length; ++k)
+        (k % 2 == 0 ? evenZero : oddZero) =
+            (k % 2 == 0 ? evenZero : oddZero) && first.bytes[k] == 0;
+    return evenZero || oddZero;
+}
+
 inline bool anyValueIsBad(const SettingsLines& lines) {
     static const int labelLines[] = {1, 2, 3, 5, 9, 13, 15, 17, 26};
     for (int number = 1; number <= settingsLineCount; ++number) {
@@ -300,8 +315,9 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
     }
     writeInputFile(settingsFileName, data, size);
     const OptionalSettings optional = referenceOptional(lines.line[35], lines.line[37]);
-    expectedOutcome =
-        anyValueIsBad(lines) || optional.refused ? Outcome::runError : Outcome::returns;
+    expectedOutcome = savedAsUtf16(lines.line[0]) || anyValueIsBad(lines) || optional.refused
+                          ? Outcome::runError
+                          : Outcome::returns;
     readSettings();
     if (expectedOutcome != Outcome::returns) fail("readSettings accepted a bad value");
     checkSettingsAgainst(lines);
@@ -447,11 +463,56 @@ inline void drawOneMoreLine(const uint8_t* header, const uint8_t* text, size_t t
     if (flowState.penY != penY) fail("drawLine moved the pen down");
 }
 
+// The code point of a UTF-8 sequence of `length` bytes whose lead is `lead`, its later bytes
+// all `later` (a made-up end of a cut sequence); -1 when it is no character RFC 3629 allows.
+inline int64_t utf8CodePoint(const uint8_t* bytes, size_t present, size_t length, uint8_t later) {
+    static const int64_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    int64_t point = bytes[0] & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        const uint8_t next = k < present ? bytes[k] : later;
+        if ((next & 0xC0) != 0x80) return -1;
+        point = point << 6 | (next & 0x3F);
+    }
+    if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return -1;
+    return point;
+}
+
+// Without a mark: the first 64 KiB decode as UTF-8 (a sequence cut by their end counts when
+// some ending of it would be a character) and hold at least 16 whole characters of two bytes or
+// more.
+inline bool plainlyUtf8(const uint8_t* text, size_t size) {
+    const size_t window = size < 64 * 1024 ? size : 64 * 1024;
+    int multiByte = 0;
+    for (size_t at = 0; at < window;) {
+        const uint8_t lead = text[at];
+        const size_t length = lead < 0x80   ? 1
+                              : lead < 0xC0 ? 0
+                              : lead < 0xE0 ? 2
+                              : lead < 0xF0 ? 3
+                              : lead < 0xF8 ? 4
+                                            : 0;
+        if (length == 0) return false;
+        if (length == 1) {
+            ++at;
+            continue;
+        }
+        const size_t present = window - at < length ? window - at : length;
+        if (utf8CodePoint(text + at, present, length, 0x80) < 0 &&
+            (present == length || utf8CodePoint(text + at, present, length, 0xBF) < 0))
+            return false;
+        if (present == length) ++multiByte; // a cut one is no whole character
+        at += length;
+    }
+    return multiByte >= 16;
+}
+
 // The rule for a text refused as plainly not single-byte, written again from its words: UTF-8's
 // byte order mark, or a UTF-16 one followed by units whose high bytes take at most four values
-// over the first 256 units, among which is a blank, a CR or an LF.
+// over the first 256 units, among which is a blank, a CR or an LF, or UTF-8 without a mark.
 inline bool plainlyNotSingleByte(const uint8_t* text, size_t size) {
     if (size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) return true;
+    if (plainlyUtf8(text, size)) return true;
     if (size < 2 || !((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF)))
         return false;
     const bool little = text[0] == 0xFF;

@@ -152,6 +152,27 @@ void openOrCreate() {
     }
 }
 
+// A settings file saved as UTF-16 (Notepad's "Unicode") is refused at its first line, which
+// starts with a UTF-16 byte order mark or holds a zero byte in every second place (the high
+// bytes of Latin letters and digits, before or after each of them). A UTF-8 mark is harmless:
+// it stands on label line 1, which is skipped unread.
+void refuseUtf16File(const ShortString& firstLine) {
+    const uint8_t first = firstLine.length >= 2 ? firstLine.at(1) : 0;
+    const uint8_t second = firstLine.length >= 2 ? firstLine.at(2) : 0;
+    bool zeroAtOdd = firstLine.length >= 2;
+    bool zeroAtEven = firstLine.length >= 2;
+    for (int k = 1; k <= firstLine.length; ++k) {
+        if (firstLine.at(k) == 0) continue;
+        (k % 2 == 1 ? zeroAtOdd : zeroAtEven) = false;
+    }
+    const bool mark = (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
+    if (!mark && !zeroAtOdd && !zeroAtEven) return;
+    ReportText detail;
+    detail.text("settings file \"").text(settingsFileName);
+    detail.text("\" is UTF-16 (Unicode), not single-byte text: save it as ANSI");
+    failRun(codeBadSetting, detail.terminated());
+}
+
 // Up to the first LF the lines read and the file's lines are the same, so the line read that
 // holds it is the file's line that ends in LF alone.
 void noteLineEnds(int lineNumber, const ShortString& text) {
@@ -165,6 +186,7 @@ void noteLineEnds(int lineNumber, const ShortString& text) {
 
 void readLine(int lineNumber, ShortString& text) {
     readLineText(settingsFile, text, ShortString::capacity);
+    if (lineNumber == 1) refuseUtf16File(text);
     noteLineEnds(lineNumber, text);
     skipLine(settingsFile);
     checkIo();

@@ -8,6 +8,7 @@
 #include "book/settings_text.h"
 #include "book_fixtures.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <pty.h>
@@ -160,8 +161,12 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     const HandRun hand =
         runByHand(std::string(c.label) + "-hand", book, fontArgs, c.layout, textArgs);
     const std::string folder = c.label;
-    // The same notices and replacement summary, each line under veltrana-book's name.
-    std::string summary = hand.textReport;
+    // The same notices and replacement summary, each line under veltrana-book's name, after
+    // the code page the book chose when none was given.
+    const bool chosen =
+        std::find(c.options.begin(), c.options.end(), "--codepage") == c.options.end();
+    std::string summary =
+        (chosen ? "veltrana-book: code page WINDOWS-1251, the default\n" : "") + hand.textReport;
     const std::string textName = "veltrana-text: ";
     for (size_t at = summary.find(textName); at != std::string::npos;
          at = summary.find(textName, at + 1))
@@ -327,14 +332,15 @@ TEST_F(BookRun, OnATerminalOneLineSaysWhereThePagesAre) {
     writeWholeFile("book.txt", "A fine text.\n");
     TerminalRun run = runBookOnTerminal({"--font", font, "-o", directory + "/pages", "book.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.shown;
+    const std::string codePageLine = "veltrana-book: code page WINDOWS-1251, the default\r\n";
     const std::string converterLine = "1 page in 100_PANA\r\n";
     const std::string ownLine = "1 page in " + directory + "/pages/100_PANA\r\n";
-    EXPECT_EQ(run.shown, converterLine + "\033[A\r\033[K" + ownLine);
+    EXPECT_EQ(run.shown, codePageLine + converterLine + "\033[A\r\033[K" + ownLine);
     // With standard output elsewhere, the converter's line is all the terminal shows.
     run = runBookOnTerminal({"--font", font, "-o", directory + "/pages", "book.txt"},
                             directory + "/said.txt");
     ASSERT_EQ(run.exitCode, 0) << run.shown;
-    EXPECT_EQ(run.shown, converterLine);
+    EXPECT_EQ(run.shown, codePageLine + converterLine);
     EXPECT_EQ(readWholeFile("said.txt"), "1 page in " + directory + "/pages/100_PANA\n");
 }
 
@@ -423,7 +429,8 @@ TEST_F(BookRun, FailedConversionKeepsWhatWasWrittenAndExitsFour) {
     const std::string copy = directory + "/bin/veltrana-book";
     const ProgramResult failed = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
     EXPECT_EQ(failed.exitCode, 4);
-    EXPECT_EQ(failed.standardError.rfind("Error!\nRunError #101 at 0001:0002\n"
+    EXPECT_EQ(failed.standardError.rfind("veltrana-book: code page WINDOWS-1251, the default\n"
+                                         "Error!\nRunError #101 at 0001:0002\n"
                                          "veltrana-book: the conversion failed",
                                          0),
               0u)
@@ -443,16 +450,36 @@ TEST_F(BookRun, FailedConversionKeepsWhatWasWrittenAndExitsFour) {
                                         "veltrana.ini"}));
 }
 
+// Without --codepage the book's language chooses the code page of the font and the text.
+TEST_F(BookRun, TheBooksLanguageChoosesTheCodePage) {
+    NEED_SYSTEM_SERIF(font);
+    writeWholeFile("buch.html", "<html lang=\"de\"><body><p>Gr\u00FC\u00DFe aus K\u00F6ln, "
+                                "\u0141\u00F3d\u017A.</p></body></html>");
+    const ProgramResult made = runBook(".", {"--font", font, "buch.html"});
+    ASSERT_EQ(made.exitCode, 0) << made.standardError;
+    EXPECT_EQ(made.standardError.rfind("veltrana-book: code page CP1252, from the book's "
+                                       "language (de)\n",
+                                       0),
+              0u)
+        << made.standardError;
+    EXPECT_EQ(readWholeFile("buch/text.txt"), "Gr\xFC\xDF"
+                                              "e aus K\xF6ln, L\xF3"
+                                              "dz.\r\n");
+    // The font holds the code page's letters: the same strip veltrana-font makes for CP1252.
+    ASSERT_EQ(runProgram(".", VELTRANA_FONT_BINARY, {"--codepage", "CP1252", "-o", "ref.mzf", font})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(readWholeFile("buch/TimesNewRoman13.mzf") == readWholeFile("ref.mzf"));
+}
+
 TEST_F(BookRun, DefaultFontAndHelp) {
-    const std::string liberation2 =
-        "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
-    if (pathExists(liberation2)) {
+    const std::string ptSerif = "/usr/share/fonts/truetype/paratype/PTF55F.ttf";
+    if (pathExists(ptSerif)) {
         writeWholeFile("book.txt", "A fine text.\n");
         const ProgramResult made = runBook(".", {"book.txt"});
         ASSERT_EQ(made.exitCode, 0) << made.standardError;
-        EXPECT_EQ(made.standardError, "");
-        ASSERT_EQ(runProgram(".", VELTRANA_FONT_BINARY, {"-o", "ref.mzf", liberation2}).exitCode,
-                  0);
+        EXPECT_EQ(made.standardError, "veltrana-book: code page WINDOWS-1251, the default\n");
+        ASSERT_EQ(runProgram(".", VELTRANA_FONT_BINARY, {"-o", "ref.mzf", ptSerif}).exitCode, 0);
         EXPECT_TRUE(readWholeFile("book/TimesNewRoman13.mzf") == readWholeFile("ref.mzf"));
     }
     const ProgramResult help = runBook(".", {"--help"});

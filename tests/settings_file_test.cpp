@@ -326,3 +326,57 @@ TEST_F(SettingsFileDeathTest, FormatOrColumnsThatGoWrongEndTheRunNamingTheirLine
     writeWholeFile("veltrana.ini", joinLines(lines));
     EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4), "line 4: \"x\" is not a number");
 }
+
+namespace {
+
+// A Windows-1251 file as Notepad saves it as "Unicode": each byte a UTF-16 unit (the Cyrillic
+// letters А to я, Ё and ё at their code points), with or without the byte order mark.
+std::string utf16FromWindows1251(const std::string& text, bool littleEndian, bool mark) {
+    std::string out;
+    auto unit = [&](uint16_t value) {
+        const char high = char(value >> 8);
+        const char low = char(value & 0xFF);
+        out += littleEndian ? std::string{low, high} : std::string{high, low};
+    };
+    if (mark) unit(0xFEFF);
+    for (const char c : text) {
+        const auto byte = uint8_t(c);
+        unit(byte >= 0xC0   ? uint16_t(0x410 + byte - 0xC0)
+             : byte == 0xA8 ? uint16_t(0x401)
+             : byte == 0xB8 ? uint16_t(0x451)
+                            : byte);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SettingsFileDeathTest, Utf16FileIsRefusedAndAUtf8MarkIsHarmless) {
+    std::vector<std::string> latinLabel = defaultSettingsLines();
+    latinLabel[0] = "Font file:";
+    const struct {
+        const char* name;
+        std::string contents;
+    } utf16Files[] = {
+        {"little-endian with its mark", utf16FromWindows1251(defaultFile(), true, true)},
+        {"big-endian with its mark", utf16FromWindows1251(defaultFile(), false, true)},
+        {"little-endian, no mark", utf16FromWindows1251(joinLines(latinLabel), true, false)},
+        {"big-endian, no mark", utf16FromWindows1251(joinLines(latinLabel), false, false)},
+    };
+    for (const auto& c : utf16Files) {
+        SCOPED_TRACE(c.name);
+        writeWholeFile("veltrana.ini", c.contents);
+        EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4),
+                    "^Error!\r\nRunError #106 at [0-9A-F]{8}\r\nsettings file \"veltrana.ini\" is "
+                    "UTF-16 \\(Unicode\\), not single-byte text: save it as ANSI\r\n$");
+        EXPECT_EQ(readWholeFile("veltrana.ini"), c.contents);
+    }
+    // A UTF-8 mark before label line 1, with or without a Latin label, reads as ever.
+    for (const std::string& file : {defaultFile(), joinLines(latinLabel)}) {
+        resetRunRecords();
+        writeWholeFile("veltrana.ini", "\xEF\xBB\xBF" + file);
+        readSettings();
+        EXPECT_EQ(settings.lineSpacing, 15);
+        EXPECT_EQ(settings.columnRight[7], 3062);
+    }
+}

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <getopt.h>
+#include <strings.h>
 
 const char* const bookUsage =
     "Usage: veltrana-book [OPTION]... BOOK\n"
@@ -16,10 +17,12 @@ const char* const bookUsage =
     "  -o, --output=FOLDER     the folder to make (default: beside the book, named after it\n"
     "                          without its extensions); an existing folder must be empty or\n"
     "                          one that veltrana-book made, which it empties first\n"
-    "      --font=FILE         TrueType or OpenType font (default Liberation Serif)\n"
+    "      --font=FILE         TrueType or OpenType font (default PT Serif)\n"
     "  -s, --size=PIXELS       pixel size of the font (default 13)\n"
-    "  -c, --codepage=NAME     code page of the font and the text, as iconv names it (default\n"
-    "                          WINDOWS-1251; also CP1252, CP866, KOI8-R, ISO-8859-5, ...)\n"
+    "  -c, --codepage=NAME     code page of the font and the text, as iconv names it\n"
+    "                          (WINDOWS-1251, CP1252, WINDOWS-1250, KOI8-R, ...); default:\n"
+    "                          the one the book's language or its text's encoding wants,\n"
+    "                          else WINDOWS-1251\n"
     "      --format=FORMAT     BMP, PNG, JPEG or JPEG=QUALITY (1 to 100) pages (default BMP)\n"
     "      --columns=N         columns a page, 1 to 8 (default 8); fewer are wider\n"
     "  -f, --from=ENCODING     encoding of a plain text, as iconv names it\n"
@@ -110,7 +113,7 @@ BookAction readBookCommandLine(int argc, char** argv, BookOptions& options, std:
             }
             break;
         case 'c':
-            options.codePage = optarg;
+            options.codePage = strcasecmp(optarg, "auto") == 0 ? "" : optarg;
             break;
         case formatOption:
             if (!readFormat(optarg, options.page)) {

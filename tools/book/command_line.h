@@ -10,7 +10,7 @@ struct BookOptions {
     std::string folder;   // empty: beside the book, named after it
     std::string fontPath; // empty: the default font, or a fallback
     int pixelSize = 13;
-    std::string codePage = "WINDOWS-1251";
+    std::string codePage; // empty: the one the book's language or encoding chooses
     std::string encoding; // of a plain text; empty: UTF-8 or UTF-16 after a byte order mark
     bool keepLines = false;
     PageSettings page;

@@ -73,19 +73,24 @@ int convert(BookOptions& options) {
     std::string fontWarning; // said once the run is not refused, so that a refusal is one line
     if (problem.empty() && chooseFont(options, fontWarning, problem))
         problem = checkNotInside(options.fontPath, folder, state);
+    // Without --codepage the book chooses: its language, or its plain text's encoding.
+    const bool chosenByBook = options.codePage.empty();
     CodePageMap characters;
-    if (problem.empty()) problem = mapCodePage(options.codePage.c_str(), characters);
+    if (problem.empty() && !chosenByBook)
+        problem = mapCodePage(options.codePage.c_str(), characters);
     if (problem.empty()) problem = registerCodePageEncodings();
     if (!problem.empty()) return fail(problem);
 
+    // The text as veltrana-text writes it, then the font for its code page.
+    ConvertedBook book;
+    const PlainTextOptions plain{options.encoding, options.keepLines};
+    problem = chosenByBook ? convertBookInItsCodePage(options.bookPath, plain, characters, book)
+                           : convertBook(options.bookPath, plain, characters, book);
+    if (!problem.empty()) return fail(problem);
+    if (chosenByBook) options.codePage = book.codePage;
     std::string font;
     if (!makeFont(options, characters, font, options.page.lineSpacing, problem))
         return fail(problem);
-    // The text as veltrana-text writes it.
-    ConvertedBook book;
-    problem =
-        convertBook(options.bookPath, {options.encoding, options.keepLines}, characters, book);
-    if (!problem.empty()) return fail(problem);
     const std::string settings = settingsFileText(options.page);
     if (!fontWarning.empty()) say(fontWarning);
 
@@ -101,6 +106,7 @@ int convert(BookOptions& options) {
         undoFolder(folder, state);
         return fail(problem);
     }
+    if (chosenByBook) say("code page " + book.codePage + ", " + book.codePageReason);
     for (const std::string& notice : book.notices)
         say(notice);
     const std::string replaced = summaryLine(book.summary, options.codePage, characters);

@@ -3,6 +3,7 @@
 #include "common/command_options.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 const char* const textUsage =
     "Usage: veltrana-text [OPTION]... BOOK\n"
@@ -15,7 +16,8 @@ const char* const textUsage =
     "\n"
     "  -o, --output=FILE       text to write (default text.txt)\n"
     "  -c, --codepage=NAME     code page of the strip font, as iconv names it (default\n"
-    "                          WINDOWS-1251; also CP1252, CP866, KOI8-R, ISO-8859-5, ...)\n"
+    "                          WINDOWS-1251; also CP1252, CP866, KOI8-R, ISO-8859-5, ...),\n"
+    "                          or auto: the one the book's language or encoding wants\n"
     "  -f, --from=ENCODING     encoding of a plain text: UTF-8, UTF-16LE, UTF-16BE or a\n"
     "                          single-byte code page, named as for --codepage (without it,\n"
     "                          one of WINDOWS-1251, KOI8-R, KOI8-U, CP866, ISO-8859-5,\n"
@@ -54,6 +56,7 @@ TextAction readTextCommandLine(int argc, char** argv, TextOptions& options, std:
             break;
         case 'c':
             options.codePage = optarg;
+            if (strcasecmp(optarg, autoCodePage) == 0) options.codePage = autoCodePage;
             break;
         case 'f':
             options.encoding = optarg;

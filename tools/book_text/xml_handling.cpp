@@ -620,17 +620,9 @@ void appendTextOf(const xmlNode* node, int depth, BoundedText& text) {
         return;
     case XML_ELEMENT_NODE:
         // Without recursion: elements may nest as deep as the document likes.
-        for (const xmlNode* at = node->children; at != nullptr && !text.cut;) {
-            if (at->type == XML_ELEMENT_NODE && at->children != nullptr) {
-                at = at->children;
-                continue;
-            }
+        for (const xmlNode* at = node->children; at != nullptr && !text.cut;
+             at = nextInside(node, at, at->type == XML_ELEMENT_NODE))
             if (at->type != XML_ELEMENT_NODE) appendTextOf(at, depth, text);
-            while (at != node && at->next == nullptr)
-                at = at->parent;
-            if (at == node) break;
-            at = at->next;
-        }
         return;
     default:
         return;
@@ -680,6 +672,13 @@ std::string nodeText(const xmlNode* node) {
     appendTextOf(node, 0, text);
     if (text.cut) throw BookProblem(tooLong());
     return value;
+}
+
+const xmlNode* nextInside(const xmlNode* root, const xmlNode* at, bool enter) {
+    if (enter && at->children != nullptr) return at->children;
+    while (at != root && at->next == nullptr)
+        at = at->parent;
+    return at == root ? nullptr : at->next;
 }
 
 void gatherFlat(const xmlNode* node, ParagraphBuilder& out, bool (*parts)(const xmlNode*),

@@ -141,6 +141,11 @@ xmlNode* childElement(const xmlNode* node, const char* name);
 // hold is a BookProblem.
 std::string nodeText(const xmlNode* node);
 
+// The node after `at` inside `root`, in document order: its first child when `enter` (and it
+// has one), else the next that is not inside it; null after the last. Walking a tree this way
+// takes no recursion, however deep it nests.
+const xmlNode* nextInside(const xmlNode* root, const xmlNode* at, bool enter);
+
 // The text of `node` and all inside it, gathered without recursion for elements nested deeper
 // than a reader follows them: an element that `parts` names ends the paragraph before it and
 // after it, one that `leftOut` names is left out with all inside it, and the rest gives its
