@@ -225,6 +225,10 @@ std::string readGzip(FILE* file, std::string start, BookBytes& out) {
             const size_t got = std::fread(input.data(), 1, input.size(), file);
             input.resize(got);
             read += got;
+            if (read > maxBookFileBytes) {
+                problem = "larger than " + mebibytes(maxBookFileBytes) + ", more than a book";
+                break;
+            }
             if (got == 0) {
                 if (std::ferror(file) != 0)
                     problem = std::string("cannot read it: ") + std::strerror(errno);
@@ -305,7 +309,7 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
         problem = std::string("cannot read it: ") + std::strerror(errno);
         return false;
     }
-    struct stat status;
+    struct stat status {};
     if (fstat(fileno(file), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
         std::fclose(file);
         problem = "not a plain file, not a book file";
@@ -326,12 +330,15 @@ bool readWholeBook(const std::string& path, std::string& bytes, std::string& pro
             if (!startsAsMarkup(first) && size_t(status.st_size) <= maxPlainTextReserve)
                 bytes.reserve(size_t(status.st_size));
             out.append(first.data(), first.size());
+            // The file's size is bounded, not only what is held of it: a comment may run on.
             char chunk[1 << 16];
-            size_t got;
-            while (bytes.size() <= maxBookFileBytes &&
-                   (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            size_t got, read = first.size();
+            while (read <= maxBookFileBytes &&
+                   (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+                read += got;
                 out.append(chunk, got);
-            if (bytes.size() > maxBookFileBytes)
+            }
+            if (read > maxBookFileBytes)
                 problem = "larger than " + mebibytes(maxBookFileBytes) + ", more than a book";
             else if (std::ferror(file) != 0)
                 problem = std::string("cannot read it: ") + std::strerror(errno);
