@@ -214,6 +214,16 @@ TEST(EncodingDetection, HtmlWithoutCharsetAndTextsItCannotPlace) {
                 << problem.what();
         }
     }
+    // A UTF-8 text with a stray byte is no single-byte text: refused as damaged UTF-8, not read
+    // as KOI8-U (which its bytes would make of it).
+    try {
+        readWithout(std::string(russian) + "\xD0");
+        ADD_FAILURE() << "damaged UTF-8 read";
+    } catch (const BookProblem& problem) {
+        EXPECT_NE(std::string(problem.what()).find("though the rest of it is UTF-8"),
+                  std::string::npos)
+            << problem.what();
+    }
     // At most the first megabyte is read to tell it.
     const std::string latin = encoded(firstLines(german, 4), "WINDOWS-1252");
     std::string long_(encodingSampleBytes, 'a');

@@ -256,7 +256,45 @@ std::string detectableEncodings() {
     return list;
 }
 
+namespace {
+
+// The text is UTF-8 but for a few bytes (a damaged file, or one cut inside a character): of
+// its bytes from 128 up, many more make well-formed UTF-8 characters than do not. A text in a
+// single-byte encoding forms such characters only by chance, now and then.
+bool mostlyUtf8(std::string_view text) {
+    size_t characters = 0, strays = 0;
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = uint8_t(text[at]);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                              : lead >= 0xE0 && lead <= 0xEF ? 3
+                              : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                             : 0;
+        size_t follow = 1;
+        while (length > 0 && follow < length && at + follow < text.size() &&
+               (uint8_t(text[at + follow]) & 0xC0) == 0x80)
+            ++follow;
+        if (length > 0 && follow == length) {
+            ++characters;
+            at += length;
+        } else {
+            ++strays;
+            ++at;
+        }
+    }
+    return characters >= 8 && characters >= 8 * strays;
+}
+
+} // namespace
+
 std::string encodingFromText(std::string_view bytes, size_t invalidAt) {
+    if (mostlyUtf8(bytes.substr(0, encodingSampleBytes)))
+        throw BookProblem("not UTF-8 text at byte offset " + std::to_string(invalidAt) +
+                          ", though the rest of it is UTF-8 (a damaged or cut file?); name its "
+                          "encoding with --from");
     const std::string found = detectSingleByteEncoding(bytes);
     if (found.empty())
         throw BookProblem("not UTF-8 text at byte offset " + std::to_string(invalidAt) +
