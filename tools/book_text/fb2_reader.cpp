@@ -78,11 +78,17 @@ class Fb2Gatherer {
                 continue;
             }
             const std::string id = attribute(node, "id");
+            if (id.empty() && depth_ >= deepestStructure) {
+                block(node); // nested too deep for groups: its text, parted into paragraphs
+                continue;
+            }
             if (id.empty()) {
                 // A group of notes (those of one chapter, say) under its title.
                 const xmlNode* title = childElement(node, "title");
                 if (title != nullptr) block(title);
+                ++depth_;
                 noteSections(node);
+                --depth_;
                 continue;
             }
             note(node, id);
