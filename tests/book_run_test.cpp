@@ -444,7 +444,8 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
     writeWholeFile("binary.txt", std::string("\x7F"
                                              "ELF\0\0",
                                              6));
-    writeWholeFile("latin1.txt", "caf\xE9\n");
+    writeWholeFile("unplaced.txt", "ab\x81"
+                                   "c\n"); // a byte no Latin code page defines
     const std::string epub = zipArchive(epubSampleMembers());
     writeWholeFile("cut.epub", epub.substr(0, epub.size() - 40));
     mkdir("full", 0777);
@@ -486,8 +487,10 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
         {{}, "no book given (see --help)"},
         {{"-o", "pages", "book.txt", "latin1.txt"}, "-o names the folder of one book"},
         {{"missing.txt"}, "missing.txt: cannot read it: No such file or directory"},
-        {{"binary.txt"}, "binary.txt: not a text: it holds NUL characters"},
-        {{"latin1.txt"}, "latin1.txt: not UTF-8 text (byte 3); name its encoding with --from"},
+        {{"binary.txt"}, "binary.txt: a program, not a book"},
+        {{"unplaced.txt"},
+         "unplaced.txt: not UTF-8 text at byte offset 2, and its encoding cannot "
+         "be told from its letters; name it with --from"},
         {{"cut.epub"}, "cut.epub: broken zip archive"},
         {{"--from", "NO-SUCH", "book.txt"}, "book.txt: unknown encoding \"NO-SUCH\""},
     };
