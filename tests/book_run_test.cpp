@@ -763,6 +763,52 @@ TEST_F(BookRun, AFolderMadeWhileTheBookIsReadIsNotTouched) {
     EXPECT_EQ(readWholeFile("book/notes.txt"), "keep me");
 }
 
+TEST_F(BookRun, AFolderWhosePathCannotBeResolvedIsNotEmptied) {
+    NEED_SYSTEM_SERIF(font);
+    // Working far below PATH_MAX, where realpath cannot give a full path: a folder of an earlier
+    // run of text.txt that holds the book itself, given as -o with it.
+    const std::string part(200, 'd');
+    auto inDeepFolder = [&part](bool make) {
+        for (int k = 0; k < 25; ++k)
+            if ((make && mkdir(part.c_str(), 0777) != 0) || chdir(part.c_str()) != 0) _exit(120);
+    };
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t run = fork();
+    if (run == 0) {
+        inDeepFolder(true);
+        mkdir("made", 0777);
+        writeWholeFile("made/.veltrana-book", markerText("text.txt"));
+        writeWholeFile("made/text.txt", "The book itself.\n");
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        execl(VELTRANA_BOOK_BINARY, VELTRANA_BOOK_BINARY, "--font", font.c_str(), "-o", "made",
+              "made/text.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    const std::string said = readUntilClosed(errors[0]);
+    EXPECT_EQ(exitCodeOf(run), 2);
+    EXPECT_EQ(said.rfind("veltrana-book: cannot find \"made\": File name too long; the folder is "
+                         "left as it is\n",
+                         0),
+              0u)
+        << said;
+    // The book and the marker are there, and nothing else.
+    const pid_t look = fork();
+    if (look == 0) {
+        inDeepFolder(false);
+        struct stat status;
+        const bool kept = readWholeFile("made/text.txt") == "The book itself.\n" &&
+                          stat("made/100_PANA", &status) != 0 &&
+                          stat("made/TimesNewRoman13.mzf", &status) != 0;
+        _exit(kept ? 0 : 1);
+    }
+    EXPECT_EQ(exitCodeOf(look), 0);
+    // Too deep for the tests' own clean-up.
+    EXPECT_TRUE(runCommand("rm -rf " + part).succeeded);
+}
+
 TEST_F(BookRun, StoppedRunStopsTheConverterAndARerunTakesTheFolder) {
     NEED_SYSTEM_SERIF(font);
     const std::string copy =
