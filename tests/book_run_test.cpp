@@ -214,32 +214,6 @@ std::string bookBesideConverter(const std::string& directory, const std::string&
     return directory + "/bin/veltrana-book";
 }
 
-// Starts a program in the current directory, its output into `output` and `errors`, and does
-// not wait for it.
-pid_t startProgram(const std::string& binary, const std::vector<std::string>& args,
-                   const std::string& output, const std::string& errors) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
-// Waits up to ten seconds for a file to appear.
-bool appears(const std::string& path) {
-    for (int k = 0; k < 1000 && !pathExists(path); ++k)
-        usleep(10000);
-    return pathExists(path);
-}
-
 } // namespace
 
 using BookRun = InTempDir;

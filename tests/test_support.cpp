@@ -197,6 +197,29 @@ ProgramResult runProgram(const std::string& directory, const char* binary,
     return result;
 }
 
+pid_t startProgram(const std::string& binary, const std::vector<std::string>& args,
+                   const std::string& output, const std::string& errors) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+bool appears(const std::string& path) {
+    for (int k = 0; k < 1000 && !pathExists(path); ++k)
+        usleep(10000);
+    return pathExists(path);
+}
+
 static uint32_t fieldOf(const std::string& file, size_t at, int size) {
     uint32_t value = 0;
     for (int i = size - 1; i >= 0; --i)

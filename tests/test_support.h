@@ -76,6 +76,13 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string& directory, const char* binary,
                          const std::vector<std::string>& args);
 
+// Starts a program (by its path) in the current directory, its standard output into the file
+// `output` and its standard error into `errors`, and does not wait for it: exitCodeOf waits.
+pid_t startProgram(const std::string& binary, const std::vector<std::string>& args,
+                   const std::string& output, const std::string& errors);
+// Waits up to ten seconds for a file to appear; whether it did.
+bool appears(const std::string& path);
+
 // What a shell command prints on standard output, and whether it ended with exit status 0.
 struct CommandOutput {
     bool succeeded;
