@@ -783,6 +783,42 @@ TEST_F(BookRun, AFolderWhosePathCannotBeResolvedIsNotEmptied) {
     EXPECT_TRUE(runCommand("rm -rf " + part).succeeded);
 }
 
+TEST_F(BookRun, PagesThatCannotGoLeaveTheEarlierRunAsItWasOrAside) {
+    NEED_SYSTEM_SERIF(font);
+    writeWholeFile("book.txt", "A fine text.\n");
+    ASSERT_EQ(runBook(".", {"--font", font, "book.txt"}).exitCode, 0);
+    const std::string oldText = readWholeFile("book/text.txt");
+    const std::string oldPage = readWholeFile("book/100_PANA/P1000001.bmp");
+    writeWholeFile("book.txt", "Another text, as the book was mended.\n");
+    // A page folder that cannot be moved: refused before anything changes.
+    if (!setImmutable("book/100_PANA", true)) GTEST_SKIP() << "no immutable flag here";
+    const ProgramResult stuck = runBook(".", {"--font", font, "book.txt"});
+    setImmutable("book/100_PANA", false);
+    EXPECT_EQ(stuck.exitCode, 2);
+    EXPECT_EQ(stuck.standardError.rfind("veltrana-book: cannot rename \"book/100_PANA\": ", 0), 0u)
+        << stuck.standardError;
+    EXPECT_EQ(readWholeFile("book/text.txt"), oldText);
+    EXPECT_TRUE(readWholeFile("book/100_PANA/P1000001.bmp") == oldPage);
+    EXPECT_EQ(listDirectory("book"),
+              (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
+                                        "text.txt", "veltrana.ini"}));
+    // A page that cannot be removed once its folder is aside: the new pages come, the old stay
+    // aside with a warning, and the next run removes them.
+    ASSERT_TRUE(setImmutable("book/100_PANA/P1000001.bmp", true));
+    const ProgramResult aside = runBook(".", {"--font", font, "book.txt"});
+    setImmutable("book/.veltrana-book-old-1-100_PANA/P1000001.bmp", false);
+    EXPECT_EQ(aside.exitCode, 0) << aside.standardError;
+    EXPECT_EQ(aside.standardError.rfind("veltrana-book: warning: cannot remove ", 0), 0u)
+        << aside.standardError;
+    EXPECT_EQ(aside.standardOutput, "1 page in book/100_PANA\n");
+    EXPECT_EQ(readWholeFile("book/text.txt"), "Another text, as the book was mended.\r\n");
+    EXPECT_TRUE(pathExists("book/.veltrana-book-old-1-100_PANA/P1000001.bmp"));
+    ASSERT_EQ(runBook(".", {"--font", font, "book.txt"}).exitCode, 0);
+    EXPECT_EQ(listDirectory("book"),
+              (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
+                                        "text.txt", "veltrana.ini"}));
+}
+
 TEST_F(BookRun, StoppedRunStopsTheConverterAndARerunTakesTheFolder) {
     NEED_SYSTEM_SERIF(font);
     const std::string copy =

@@ -17,8 +17,10 @@
 #include <fstream>
 #include <ftw.h>
 #include <iconv.h>
+#include <linux/fs.h>
 #include <png.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +220,17 @@ bool appears(const std::string& path) {
     for (int k = 0; k < 1000 && !pathExists(path); ++k)
         usleep(10000);
     return pathExists(path);
+}
+
+bool setImmutable(const std::string& path, bool immutable) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
 }
 
 static uint32_t fieldOf(const std::string& file, size_t at, int size) {

@@ -241,22 +241,6 @@ TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
     }
 }
 
-namespace {
-
-// Sets or clears a folder's immutable flag, under which not even root may create anything in it.
-bool setImmutable(const std::string& path, bool immutable) {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return done;
-}
-
-} // namespace
-
 TEST_F(WineReport, UnwritableStartFolderNamesWhyNoOutputFolderCouldBeMade) {
     const std::string dir = directory + "/unwritable";
     ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
