@@ -5,7 +5,7 @@
 [[noreturn]] void runConversion();
 
 // Every record of the run back to zero, as at process start: for runs made one after another
-// in one process, as the tests and the fuzz targets make them. The page raster (7 MB) is
-// cleared unless it is to be kept.
+// in one process, as the tests and the fuzz targets make them; the page is 3072 x 2304 again.
+// The page raster is cleared unless it is to be kept (and then only kept at that size).
 enum class PageRasterReset { clear, keep };
 void resetRunRecords(PageRasterReset raster = PageRasterReset::clear);

@@ -38,10 +38,22 @@ const char* const englishWords[] = {
 };
 constexpr int englishWordCount = int(sizeof englishWords / sizeof englishWords[0]);
 
-void addRussianWord(Random& random, std::string& out, bool capital) {
+constexpr char softHyphen = '\xAD';
+
+// A soft hyphen at `at` of the word that begins at `start` and ends at `end`, when two letters at
+// least stand on either side.
+void markSyllable(std::string& out, size_t start, size_t at, size_t end, size_t& shift) {
+    if (at - start < 2 || end - at < 2) return;
+    out.insert(out.begin() + std::ptrdiff_t(at + shift), softHyphen);
+    ++shift;
+}
+
+void addRussianWord(Random& random, std::string& out, bool capital, bool softHyphens) {
     const int syllables = 1 + random.below(4);
     const size_t start = out.size();
+    size_t syllableStarts[4] = {};
     for (int s = 0; s < syllables; ++s) {
+        syllableStarts[s] = out.size();
         out += russianConsonants[random.below(int(sizeof russianConsonants) - 1)];
         out += russianVowels[random.below(int(sizeof russianVowels) - 1)];
         if (random.below(4) == 0)
@@ -49,29 +61,46 @@ void addRussianWord(Random& random, std::string& out, bool capital) {
     }
     if (random.below(3) == 0) out += russianEndings[random.below(int(sizeof russianEndings) - 1)];
     if (capital) out[start] = char(uint8_t(out[start]) - 0x20); // upper case is 32 codes lower
+    if (!softHyphens) return;
+    const size_t end = out.size();
+    size_t shift = 0;
+    for (int s = 1; s < syllables; ++s)
+        markSyllable(out, start, syllableStarts[s], end, shift);
 }
 
-void addEnglishWord(Random& random, std::string& out, bool capital) {
+bool isEnglishVowel(char c) {
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
+}
+
+// English words take a soft hyphen after each vowel that a consonant and a vowel follow.
+void addEnglishWord(Random& random, std::string& out, bool capital, bool softHyphens) {
     const size_t start = out.size();
     out += englishWords[random.below(englishWordCount)];
     if (capital) out[start] = char(out[start] - 'a' + 'A');
+    if (!softHyphens) return;
+    const size_t end = out.size();
+    size_t shift = 0;
+    for (size_t at = start + 1; at + 1 < end; ++at)
+        if (isEnglishVowel(out[at - 1 + shift]) && !isEnglishVowel(out[at + shift]) &&
+            isEnglishVowel(out[at + 1 + shift]))
+            markSyllable(out, start, at, end, shift);
 }
 
-void addSentence(Random& random, std::string& out, bool russian) {
+void addSentence(Random& random, std::string& out, bool russian, bool softHyphens) {
     const int words = 4 + random.below(18);
     for (int w = 0; w < words; ++w) {
         if (w > 0) out += random.below(9) == 0 ? ", " : " ";
         if (russian)
-            addRussianWord(random, out, w == 0);
+            addRussianWord(random, out, w == 0, softHyphens);
         else
-            addEnglishWord(random, out, w == 0);
+            addEnglishWord(random, out, w == 0, softHyphens);
     }
     const int end = random.below(10);
     out += end < 7 ? "." : end < 9 ? "!" : "?";
 }
 
 // A paragraph of one to eight sentences, now and then a short line of dialogue or an empty line.
-void addParagraph(Random& random, std::string& out) {
+void addParagraph(Random& random, std::string& out, bool softHyphens) {
     const bool russian = random.below(10) < 7;
     const int kind = random.below(12);
     if (kind == 0) {
@@ -82,19 +111,19 @@ void addParagraph(Random& random, std::string& out) {
     const int sentences = kind <= 2 ? 1 : 1 + random.below(8);
     for (int s = 0; s < sentences; ++s) {
         if (s > 0) out += ' ';
-        addSentence(random, out, russian);
+        addSentence(random, out, russian, softHyphens);
     }
     out += "\r\n";
 }
 
 } // namespace
 
-std::string benchText(uint64_t size) {
+std::string benchText(uint64_t size, bool softHyphens) {
     Random random;
     std::string out;
     out.reserve(size_t(size) + 4096);
     while (out.size() < size)
-        addParagraph(random, out);
+        addParagraph(random, out, softHyphens);
     out.resize(size_t(size));
     return out;
 }

@@ -9,6 +9,8 @@
 #include "layout/text_flow.h"
 #include "output/bmp_page.h"
 #include "output/page_image.h"
+#include "output/page_writers.h"
+#include "page/finished_pages.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -28,6 +30,15 @@ namespace {
 constexpr int linesPerColumn = 152; // 5, 20, ..., 2270 with the default settings
 
 std::string scratch; // the scratch folder, also the current directory
+
+// The flow's lines drawn at once into the page raster, and no page written: the flow and the
+// drawing timed without the pipeline's threads and files.
+int32_t drawAtOnce(const ShortString& line, int32_t penX, int32_t penY) {
+    return drawLineInto(pageRaster.pixels, line, penX, penY);
+}
+void pageDropped(int32_t) {}
+void nothingLeft() {}
+const PageReceiver drawingOnly = {drawAtOnce, pageDropped, nothingLeft};
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -71,6 +82,7 @@ void prepareRecords() {
     writeFile("TimesNewRoman13.mzf", fontBytes());
     readSettings();
     loadStripFont();
+    receivePagesBy(&drawingOnly);
 }
 
 int32_t widthOf(const std::string& text) {
@@ -180,12 +192,15 @@ void BM_FlowOnePage(benchmark::State& state) {
 }
 BENCHMARK(BM_FlowOnePage)->Unit(benchmark::kMillisecond);
 
-// One page file written by the converter's page writer, replacing the file of the last pass.
+// One BMP page file written by the converter's page writer, replacing the file of the last
+// pass.
 void BM_WritePage(benchmark::State& state) {
-    flowState.pageNumber = 2; // page 1 would make and enter an output folder first
+    static FinishedPage page;
+    page.pageNumber = 2; // page 1 would make and enter an output folder first
+    page.raster = pageRaster.pixels;
     for (auto _ : state)
-        writePage(flowState.pageNumber);
-    state.SetBytesProcessed(int64_t(state.iterations()) * pageFileSize);
+        writePageFile(writerOf(PageFormat::bmp), page);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bmpPageLength());
     state.counters["pages/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -194,10 +209,10 @@ BENCHMARK(BM_WritePage)->Unit(benchmark::kMillisecond);
 // The clearing of the raster at every page change.
 void BM_ClearRaster(benchmark::State& state) {
     for (auto _ : state) {
-        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+        std::memset(pageRaster.pixels, 0, pageSize.bytes);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * pageBytes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * pageSize.bytes);
 }
 BENCHMARK(BM_ClearRaster)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 // Writes the benchmark inputs:
 //   veltrana-bench-input text BYTES FILE   the benchmark text, BYTES long
+//   veltrana-bench-input hyphenated BYTES FILE   the same words with soft hyphens, BYTES long
 //   veltrana-bench-input font FILE         the generated test strip font
 #include "bench/bench_input.h"
 
@@ -21,7 +22,10 @@ static int writeFile(const char* path, const std::string& bytes) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "text") == 0)
         return writeFile(argv[3], benchText(std::strtoull(argv[2], nullptr, 10)));
+    if (argc == 4 && std::strcmp(argv[1], "hyphenated") == 0)
+        return writeFile(argv[3], benchText(std::strtoull(argv[2], nullptr, 10), true));
     if (argc == 3 && std::strcmp(argv[1], "font") == 0) return writeFile(argv[2], testFontFile());
-    std::fprintf(stderr, "usage: %s text BYTES FILE | font FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s text BYTES FILE | hyphenated BYTES FILE | font FILE\n",
+                 argv[0]);
     return 2;
 }

@@ -40,6 +40,19 @@ int32_t changeDirectory(const char* name);
 // cannot tell it.
 void currentDirectory(char* buffer, uint32_t size);
 
+// The arguments of the command line after the program's name, for the run's check of what
+// they name. main hands them over; the Win32 side reads the process's own command line
+// instead, in UTF-16, so that a name in any script is found. None until then.
+void keepArguments(int count, char** values);
+uint32_t argumentCount();
+// What an argument names, looked up without opening it.
+enum class Named : uint8_t { nothing, file, currentFolder, otherFolder };
+// What argument `index` (from 0) names, with the argument as the report shows it (in the
+// system's code page on Windows, "?" for a letter it lacks), zero-terminated, cut to fit `size`.
+Named whatArgumentNames(uint32_t index, char* shown, uint32_t size);
+// How the system names a program's file: "veltrana-book" + programSuffix.
+extern const char* const programSuffix;
+
 // The system's own words for the failure a call just gave `code` for, when that code stands in
 // for a system error that has no code of its own; null when the code says it all.
 const char* systemReason(int32_t code);

@@ -156,6 +156,39 @@ void currentDirectory(char* buffer, uint32_t size) {
     if (getcwd(buffer, size) == nullptr) buffer[0] = '\0';
 }
 
+namespace {
+
+int keptCount = 0;
+char** keptValues = nullptr;
+
+} // namespace
+
+void keepArguments(int count, char** values) {
+    keptCount = count > 0 && values != nullptr ? count : 0;
+    keptValues = values;
+}
+
+uint32_t argumentCount() {
+    return uint32_t(keptCount);
+}
+
+Named whatArgumentNames(uint32_t index, char* shown, uint32_t size) {
+    const char* name = keptValues[index];
+    if (size != 0) {
+        std::strncpy(shown, name, size - 1);
+        shown[size - 1] = '\0';
+    }
+    struct stat named {};
+    struct stat here {};
+    if (name[0] == '\0' || stat(name, &named) != 0) return Named::nothing;
+    if (!S_ISDIR(named.st_mode)) return Named::file;
+    const bool same =
+        stat(".", &here) == 0 && here.st_dev == named.st_dev && here.st_ino == named.st_ino;
+    return same ? Named::currentFolder : Named::otherFolder;
+}
+
+const char* const programSuffix = "";
+
 // codeDeviceFailure is only ever the stand-in for a system error without a code of its own.
 const char* systemReason(int32_t code) {
     return code == codeDeviceFailure && unmappedErrno != 0 ? std::strerror(unmappedErrno) : nullptr;

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstring>
 #include <float.h>
 
@@ -109,6 +111,64 @@ void currentDirectory(char* buffer, uint32_t size) {
     const DWORD length = GetCurrentDirectoryA(DWORD(size), buffer);
     if (length == 0 || length >= size) buffer[0] = '\0'; // none, or more than fits
 }
+
+namespace {
+
+wchar_t** keptArguments = nullptr; // the whole command line, kept for the run
+int keptCount = 0;                 // without the program's name
+
+// The identity of a file or folder: its volume and its index there.
+bool identify(const wchar_t* name, BY_HANDLE_FILE_INFORMATION* information) {
+    const HANDLE opened = CreateFileW(name, 0, shareBoth | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    const BOOL known = GetFileInformationByHandle(opened, information);
+    CloseHandle(opened);
+    return known != 0;
+}
+
+bool isCurrentFolder(const wchar_t* name) {
+    BY_HANDLE_FILE_INFORMATION named = {};
+    BY_HANDLE_FILE_INFORMATION here = {};
+    if (!identify(name, &named) || !identify(L".", &here)) return false;
+    return named.dwVolumeSerialNumber == here.dwVolumeSerialNumber &&
+           named.nFileIndexHigh == here.nFileIndexHigh && named.nFileIndexLow == here.nFileIndexLow;
+}
+
+} // namespace
+
+void keepArguments(int, char**) {
+    int count = 0;
+    keptArguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    keptCount = keptArguments != nullptr && count > 1 ? count - 1 : 0;
+}
+
+uint32_t argumentCount() {
+    return uint32_t(keptCount);
+}
+
+Named whatArgumentNames(uint32_t index, char* shown, uint32_t size) {
+    const wchar_t* name = keptArguments[index + 1];
+    if (size != 0) {
+        // Cut in UTF-16 first, so that the conversion fits even where the code page takes two
+        // bytes for a letter.
+        static wchar_t cut[512];
+        uint32_t length = 0;
+        while (name[length] != 0 && 2 * (length + 1) < size && length + 1 < 512) {
+            cut[length] = name[length];
+            ++length;
+        }
+        cut[length] = 0;
+        const int written = WideCharToMultiByte(CP_ACP, 0, cut, -1, shown, int(size), "?", nullptr);
+        if (written == 0) shown[0] = '\0';
+    }
+    const DWORD attributes = GetFileAttributesW(name);
+    if (name[0] == 0 || attributes == INVALID_FILE_ATTRIBUTES) return Named::nothing;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Named::file;
+    return isCurrentFolder(name) ? Named::currentFolder : Named::otherFolder;
+}
+
+const char* const programSuffix = ".exe";
 
 // Every code here is the system's own.
 const char* systemReason(int32_t) {

@@ -131,6 +131,48 @@ bool looksLikeUtf16(const uint8_t* units, uint32_t count, bool littleEndian) {
     return blankOrLineEnd;
 }
 
+// The length of the UTF-8 sequence that `lead` begins and the range its second byte must be
+// in (RFC 3629's table: the ranges keep out overlong forms, surrogates and code points past
+// U+10FFFF); 0 for a byte no sequence begins with. The later bytes are 80 to BF.
+int utf8SequenceLength(uint8_t lead, uint8_t& secondLow, uint8_t& secondHigh) {
+    secondLow = 0x80;
+    secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead == 0xE0) secondLow = 0xA0;
+    if (lead == 0xED) secondHigh = 0x9F;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead == 0xF0) secondLow = 0x90;
+    if (lead == 0xF4) secondHigh = 0x8F;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Whether the bytes are UTF-8 throughout with at least utf8SequencesNeeded multi-byte
+// sequences; a sequence cut by their end is taken as it begins.
+bool plainlyUtf8(const uint8_t* bytes, uint32_t count) {
+    int sequences = 0;
+    for (uint32_t at = 0; at < count;) {
+        if (bytes[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        uint8_t secondLow = 0;
+        uint8_t secondHigh = 0;
+        const int length = utf8SequenceLength(bytes[at], secondLow, secondHigh);
+        if (length == 0) return false;
+        for (int k = 1; k < length; ++k) {
+            if (at + k >= count) return sequences >= utf8SequencesNeeded;
+            const uint8_t next = bytes[at + k];
+            const uint8_t low = k == 1 ? secondLow : uint8_t(0x80);
+            const uint8_t high = k == 1 ? secondHigh : uint8_t(0xBF);
+            if (next < low || next > high) return false;
+        }
+        at += uint32_t(length);
+        ++sequences;
+    }
+    return sequences >= utf8SequencesNeeded;
+}
+
 } // namespace
 
 const char* plainMultiByteEncoding(const uint8_t* bytes, uint32_t count) {
@@ -142,6 +184,8 @@ const char* plainMultiByteEncoding(const uint8_t* bytes, uint32_t count) {
     if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF &&
         looksLikeUtf16(bytes + 2, count - 2, false))
         return "UTF-16 (big-endian, with a byte order mark)";
+    if (plainlyUtf8(bytes, count < encodingSniffLength ? count : encodingSniffLength))
+        return "UTF-8 (without a byte order mark)";
     return nullptr;
 }
 

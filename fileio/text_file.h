@@ -44,14 +44,22 @@ void readLineText(TextFile& file, ShortString& text, int maxLength);
 void skipLine(TextFile& file);
 
 // A text that is plainly not single-byte text, judged by its first bytes: one that begins with
-// UTF-8's byte order mark, or with a UTF-16 byte order mark (either byte order) followed by
-// 16-bit units that look like UTF-16 text: over the first 256 units their high bytes take at
-// most four values (the block of one script, and 0 for blanks and line ends), and a blank, a
-// CR or an LF is among them. Gives the encoding's name, or null for a text that may be
-// single-byte, such as a Windows-1251 text whose first two letters are bytes FF and FE.
+// UTF-8's byte order mark; one that begins with a UTF-16 byte order mark (either byte order)
+// followed by 16-bit units that look like UTF-16 text: over the first 256 units their high
+// bytes take at most four values (the block of one script, and 0 for blanks and line ends), and
+// a blank, a CR or an LF is among them; or one without a mark whose first 64 KiB are UTF-8
+// throughout, as RFC 3629 has it (no overlong form, no surrogate, nothing past U+10FFFF; a
+// sequence cut by the end of those bytes aside), with at least 16 multi-byte sequences there.
+// A single-byte text is valid UTF-8 only by chance (Russian in Windows-1251 never is: its
+// letters, bytes C0 to FF, follow each other, where UTF-8 wants 80 to BF after them), and a
+// text whose first multi-byte sequence comes after 64 KiB is not judged UTF-8. Gives the
+// encoding's name, or null for a text that may be single-byte, such as a Windows-1251 text
+// whose first two letters are bytes FF and FE.
 const char* plainMultiByteEncoding(const uint8_t* bytes, uint32_t count);
-// The bytes the judgement above looks at.
-constexpr uint32_t encodingSniffLength = 2 + 2 * 256;
+// The bytes the judgement above looks at, and the multi-byte sequences that make UTF-8.
+constexpr uint32_t encodingSniffLength = 64 * 1024;
+constexpr int utf8SequencesNeeded = 16;
+static_assert(encodingSniffLength <= TextFile::bufferSize);
 // For a text just opened for reading: reads its start into the buffer (the bytes are then read
 // as ever) and ends the run with code 110 when it is plainly not single-byte text.
 void requireSingleByteText(TextFile& file);

@@ -1,17 +1,12 @@
 #include "font/strip_font_file.h"
 
 #include "font/strip_font.h"
+#include "page/bmp_header.h"
 
 namespace {
 
-constexpr uint32_t pixelDataOffset = 14 + 40 + 256 * 4;
 constexpr char inkByte = 0;
 constexpr char backgroundByte = char(255);
-
-void putLittleEndian(std::string& out, size_t at, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        out[at + size_t(i)] = char(value >> (8 * i));
-}
 
 } // namespace
 
@@ -24,20 +19,13 @@ int StripFontImage::imageWidth() const {
 
 std::string StripFontImage::file() const {
     const int width = imageWidth();
-    const int stride = (width + 3) / 4 * 4;
-    std::string out(pixelDataOffset, '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    putLittleEndian(out, 10, pixelDataOffset, 4);
-    putLittleEndian(out, 14, 40, 4);
-    putLittleEndian(out, 18, uint32_t(width), 4);
-    putLittleEndian(out, 22, uint32_t(height), 4);
-    putLittleEndian(out, 26, 1, 2);
-    putLittleEndian(out, 28, 8, 2);
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c)
-            out[size_t(54 + 4 * i + c)] = char(i);
-    const int rows = height < 1 ? 1 : height;
+    const auto stride = int(bmpRowBytes(width));
+    const int rows = height < 1 ? 1 : height; // the marker row at least, whatever the header says
+    uint8_t header[bmpHeaderBytes];
+    composeBmpHeader(header, {width, height, uint32_t(stride * rows)});
+    for (uint32_t i = 0; i < bmpPaletteEntries; ++i)
+        putBmpPaletteEntry(header, i, uint8_t(i), uint8_t(i), uint8_t(i));
+    std::string out(reinterpret_cast<const char*>(header), bmpHeaderBytes);
     for (int stored = 0; stored < rows; ++stored) {
         std::string row(size_t(stride), '\0');
         int x = 0;
@@ -53,7 +41,6 @@ std::string StripFontImage::file() const {
             row[size_t(x)] = backgroundByte;
         out += row;
     }
-    putLittleEndian(out, 2, uint32_t(out.size()), 4);
     return out;
 }
 

@@ -15,6 +15,8 @@
 #include "layout/text_flow.h"
 #include "output/bmp_page.h"
 #include "output/page_image.h"
+#include "output/page_pipeline.h"
+#include "page/finished_pages.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -26,6 +28,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fuzzing {
 
@@ -46,7 +49,7 @@ inline void resetRecords() {
 
 // Only the flow draws; the other entries leave the 7 MB raster alone and spare its clearing.
 inline void clearPageRaster() {
-    std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+    std::memset(pageRaster.pixels, 0, pageSize.bytes);
 }
 
 inline void writeInputFile(const char* name, const uint8_t* data, size_t size) {
@@ -130,7 +133,7 @@ inline ParsedNumber referenceParse(const uint8_t* text, int length) {
 
 // The settings file split by its own line rules: a line ends at CR, one LF straight after it
 // belongs to the line end, a line keeps at most 255 bytes, lines past the end are empty.
-constexpr int settingsLinesRead = 38; // the 34, a label, the page format, a label, the columns
+constexpr int settingsLinesRead = 43; // the 34, then lines 35 to 43: the optional settings
 
 struct SettingsLines {
     ShortString line[settingsLinesRead];
@@ -272,6 +275,91 @@ inline OptionalSettings referenceOptional(const ShortString& formatLine,
     return expected;
 }
 
+// Line 40 read again from its rule alone: words separated by blanks or tabs; a first word that
+// is not JUSTIFY or HYPHENS (either case) is a note unless it begins with one followed at once
+// by no letter; after a known word only known words may follow.
+struct TypesettingLine {
+    bool refused;
+    uint8_t typesetting;
+};
+
+inline TypesettingLine referenceTypesetting(const ShortString& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (int k = 0; k <= line.length; ++k) {
+        if (k < line.length && !blank(line.bytes[k])) {
+            const uint8_t c = line.bytes[k];
+            word += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    TypesettingLine expected{false, 0};
+    for (const std::string& w : words) {
+        const uint8_t bit = w == "JUSTIFY" ? typesetJustify : w == "HYPHENS" ? typesetHyphens : 0;
+        if (bit == 0 && expected.typesetting != 0) return {true, 0};
+        if (bit == 0) {
+            for (const std::string known : {"JUSTIFY", "HYPHENS"}) {
+                const uint8_t next = uint8_t(w.size() > known.size() ? w[known.size()] : 0);
+                const bool letter =
+                    (next >= 'A' && next <= 'Z') || next >= 0xC0 || next == 0xA8 || next == 0xB8;
+                if (w.compare(0, known.size(), known) == 0 && !letter) return {true, 0};
+            }
+            return {false, 0};
+        }
+        expected.typesetting = uint8_t(expected.typesetting | bit);
+    }
+    return expected;
+}
+
+// A settings file saved as UTF-16, by its first line: a UTF-16 mark, or two bytes or more with
+// a zero byte at every even place or at every odd one.
+inline bool savedAsUtf16(const ShortString& first) {
+    if (first.length < 2) return false;
+    if ((first.bytes[0] == 0xFF && first.bytes[1] == 0xFE) ||
+        (first.bytes[0] == 0xFE && first.bytes[1] == 0xFF))
+        return true;
+    bool evenZero = true;
+    bool oddZero = true;
+    for (int k = 0; k < first.length; ++k)
+        (k % 2 == 0 ? evenZero : oddZero) =
+            (k % 2 == 0 ? evenZero : oddZero) && first.bytes[k] == 0;
+    return evenZero || oddZero;
+}
+
+// Lines 42 and 43, the page's width and height, as the rule reads: each a note when it does
+// not begin like a number; a number must be 64 to 4096 with nothing after it, and a number
+// with a note on the other line is refused. Gives whether the lines are refused and the size.
+struct ReferencePageSize {
+    bool refused;
+    int32_t width, height;
+};
+inline ReferencePageSize referencePageSize(const ShortString& widthLine,
+                                           const ShortString& heightLine) {
+    ReferencePageSize expected{false, 3072, 2304};
+    int32_t* sides[2] = {&expected.width, &expected.height};
+    const ShortString* lines[2] = {&widthLine, &heightLine};
+    bool given[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+        int first = 0;
+        while (first < lines[i]->length && blank(lines[i]->bytes[first]))
+            ++first;
+        if (first >= lines[i]->length) continue;
+        const uint8_t c = lines[i]->bytes[first];
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$' || c == '%')) continue;
+        given[i] = true;
+        const ParsedNumber n = referenceParse(lines[i]->bytes, lines[i]->length);
+        if (n.errorPosition != 0 || n.value < 64 || n.value > 4096)
+            expected.refused = true;
+        else
+            *sides[i] = n.value;
+    }
+    if (given[0] != given[1]) expected.refused = true;
+    if (!given[0] || !given[1]) expected.width = 3072, expected.height = 2304;
+    return expected;
+}
+
 inline bool anyValueIsBad(const SettingsLines& lines) {
     static const int labelLines[] = {1, 2, 3, 5, 9, 13, 15, 17, 26};
     for (int number = 1; number <= settingsLineCount; ++number) {
@@ -300,14 +388,21 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
     }
     writeInputFile(settingsFileName, data, size);
     const OptionalSettings optional = referenceOptional(lines.line[35], lines.line[37]);
-    expectedOutcome =
-        anyValueIsBad(lines) || optional.refused ? Outcome::runError : Outcome::returns;
+    const ReferencePageSize page = referencePageSize(lines.line[41], lines.line[42]);
+    const TypesettingLine typesetting = referenceTypesetting(lines.line[39]);
+    expectedOutcome = savedAsUtf16(lines.line[0]) || anyValueIsBad(lines) || optional.refused ||
+                              typesetting.refused || page.refused
+                          ? Outcome::runError
+                          : Outcome::returns;
     readSettings();
     if (expectedOutcome != Outcome::returns) fail("readSettings accepted a bad value");
     checkSettingsAgainst(lines);
     if (settings.pageFormat != optional.format) fail("readSettings: wrong page format");
     if (settings.jpegQuality != optional.quality) fail("readSettings: wrong JPEG quality");
     if (settings.columnsPerPage != optional.columns) fail("readSettings: wrong column count");
+    if (pageSize.width != page.width || pageSize.height != page.height)
+        fail("readSettings: wrong page size");
+    if (settings.typesetting != typesetting.typesetting) fail("readSettings: wrong typesetting");
 }
 
 // ---- (c) the text flow and glyph drawing on any text, settings and a generated font ----
@@ -320,6 +415,8 @@ inline void readSettingsFromBytes(const uint8_t* data, size_t size) {
 constexpr size_t flowHeaderSize = 54;
 constexpr uint8_t flagCode255HasWidth = 1;
 constexpr uint8_t flagWidthsFromText = 2; // widths taken from the text's first 224 bytes
+constexpr uint8_t flagJustify = 4;        // settings line 40: JUSTIFY
+constexpr uint8_t flagHyphens = 8;        // settings line 40: HYPHENS
 
 inline uint32_t littleEndian(const uint8_t* bytes, int size) {
     uint32_t value = 0;
@@ -381,10 +478,10 @@ inline int drawnLineCount = 0;
 inline bool drawnLinesVisible = false; // the build records them
 inline bool recordingDrawnLines = false;
 
-inline void recordDrawnLine(const ShortString& text) {
+inline void recordDrawnLine(const ShortString& text, int32_t penX, int32_t penY) {
     if (!recordingDrawnLines) return;
     if (drawnLineCount < maxDrawnLines)
-        drawnLines[drawnLineCount] = {flowState.penX, flowState.penY, flowState.column, text};
+        drawnLines[drawnLineCount] = {penX, penY, flowState.column, text};
     ++drawnLineCount;
 }
 
@@ -414,6 +511,37 @@ inline void checkDrawnLines(const uint8_t* text, size_t textSize) {
     if (drawn != expected) fail("the drawn lines are not the text");
 }
 
+// The typeset flow (line 40) places a line in pieces, drops the blanks of its breaks and empty
+// lines at a column's head, takes soft hyphens out (with HYPHENS) and adds hyphens: every byte
+// but those is drawn once and in order; every piece starts inside its column's row, at or
+// right of its left edge, on a row that passes the bottom test; and no line reaches past the
+// right edge unless it is a single piece.
+inline void checkTypesetLines(const uint8_t* text, size_t textSize) {
+    if (!drawnLinesVisible || drawnLineCount > maxDrawnLines) return;
+    const bool hyphens = (settings.typesetting & typesetHyphens) != 0;
+    auto counted = [&](uint8_t c) {
+        return c >= 33 && c != 45 && c != 160 && !(hyphens && c == 173);
+    };
+    std::string expected;
+    for (size_t k = 0; k < textSize; ++k)
+        if (counted(text[k])) expected += char(text[k]);
+    std::string drawn;
+    for (int i = 0; i < drawnLineCount; ++i) {
+        const DrawnLine& line = drawnLines[i];
+        for (int k = 0; k < line.text.length; ++k)
+            if (counted(line.text.bytes[k])) drawn += char(line.text.bytes[k]);
+        if (hyphens)
+            for (int k = 0; k < line.text.length; ++k)
+                if (line.text.bytes[k] == 173) fail("a soft hyphen was drawn");
+        if (line.column < 1 || line.column > columnCount) fail("a line in no column");
+        if (line.penX < settings.columnLeft[line.column - 1])
+            fail("a piece of a line starts left of its column");
+        if (int64_t(line.penY) + stripFont.fontHeight - 1 > settings.textBottom)
+            fail("a typeset line was placed below the bottom of its column");
+    }
+    if (drawn != expected) fail("the typeset lines are not the text");
+}
+
 inline int32_t widthOf(const ShortString& line) {
     int32_t sum = 0;
     for (int k = 1; k <= line.length; ++k)
@@ -425,12 +553,12 @@ inline int32_t widthOf(const ShortString& line) {
 inline void checkPagesWritten() {
     for (int32_t page = 1; page <= flowState.pageNumber; ++page) {
         ShortString name;
-        composePageFileName(page, name);
+        composePageFileName(page, settings.pageFormat, name);
         char path[ShortString::capacity + 1];
         name.copyTerminated(path);
         struct stat status;
         if (stat(path, &status) != 0) fail("a page file is missing");
-        if (status.st_size != off_t(pageFileSize)) fail("a page file is not whole");
+        if (status.st_size != off_t(bmpPageLength())) fail("a page file is not whole");
     }
 }
 
@@ -447,11 +575,56 @@ inline void drawOneMoreLine(const uint8_t* header, const uint8_t* text, size_t t
     if (flowState.penY != penY) fail("drawLine moved the pen down");
 }
 
+// The code point of a UTF-8 sequence of `length` bytes whose lead is `lead`, its later bytes
+// all `later` (a made-up end of a cut sequence); -1 when it is no character RFC 3629 allows.
+inline int64_t utf8CodePoint(const uint8_t* bytes, size_t present, size_t length, uint8_t later) {
+    static const int64_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    int64_t point = bytes[0] & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        const uint8_t next = k < present ? bytes[k] : later;
+        if ((next & 0xC0) != 0x80) return -1;
+        point = point << 6 | (next & 0x3F);
+    }
+    if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return -1;
+    return point;
+}
+
+// Without a mark: the first 64 KiB decode as UTF-8 (a sequence cut by their end counts when
+// some ending of it would be a character) and hold at least 16 whole characters of two bytes or
+// more.
+inline bool plainlyUtf8(const uint8_t* text, size_t size) {
+    const size_t window = size < 64 * 1024 ? size : 64 * 1024;
+    int multiByte = 0;
+    for (size_t at = 0; at < window;) {
+        const uint8_t lead = text[at];
+        const size_t length = lead < 0x80   ? 1
+                              : lead < 0xC0 ? 0
+                              : lead < 0xE0 ? 2
+                              : lead < 0xF0 ? 3
+                              : lead < 0xF8 ? 4
+                                            : 0;
+        if (length == 0) return false;
+        if (length == 1) {
+            ++at;
+            continue;
+        }
+        const size_t present = window - at < length ? window - at : length;
+        if (utf8CodePoint(text + at, present, length, 0x80) < 0 &&
+            (present == length || utf8CodePoint(text + at, present, length, 0xBF) < 0))
+            return false;
+        if (present == length) ++multiByte; // a cut one is no whole character
+        at += length;
+    }
+    return multiByte >= 16;
+}
+
 // The rule for a text refused as plainly not single-byte, written again from its words: UTF-8's
 // byte order mark, or a UTF-16 one followed by units whose high bytes take at most four values
-// over the first 256 units, among which is a blank, a CR or an LF.
+// over the first 256 units, among which is a blank, a CR or an LF, or UTF-8 without a mark.
 inline bool plainlyNotSingleByte(const uint8_t* text, size_t size) {
     if (size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) return true;
+    if (plainlyUtf8(text, size)) return true;
     if (size < 2 || !((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF)))
         return false;
     const bool little = text[0] == 0xFF;
@@ -477,6 +650,8 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     const uint8_t* text = data + flowHeaderSize;
     const size_t textSize = size - flowHeaderSize;
     takeFlowSettings(header);
+    settings.typesetting = uint8_t(((header[45] & flagJustify) != 0 ? typesetJustify : 0) |
+                                   ((header[45] & flagHyphens) != 0 ? typesetHyphens : 0));
     makeFont(header, text, textSize);
     writeInputFile("text.txt", text, textSize);
     const int64_t firstLineBottom = int64_t(settings.textTop) + stripFont.fontHeight - 1;
@@ -489,11 +664,17 @@ inline void flowTextFromBytes(const uint8_t* data, size_t size) {
     startFlowState();
     drawnLineCount = 0;
     recordingDrawnLines = true;
+    choosePageThreads(0, false); // every page drawn and written on this thread, as it comes
+    startPagePipeline();
     flowText();
     if (expectedOutcome != Outcome::returns) fail("a text plainly not single-byte was taken");
     recordingDrawnLines = false;
-    writePage(flowState.pageNumber);
-    checkDrawnLines(text, textSize);
+    pageFinished(flowState.pageNumber);
+    pagesFinished();
+    if (settings.typesetting == 0)
+        checkDrawnLines(text, textSize);
+    else
+        checkTypesetLines(text, textSize);
     if (flowState.pendingWidth != uint16_t(widthOf(flowState.pendingLine)))
         fail("pendingWidth differs from the widths of pendingLine");
     checkPagesWritten();

@@ -119,7 +119,7 @@ extern "C" int32_t __real__Z9placeLineRK11ShortStringii(const ShortString& line,
                                                         int32_t penY);
 extern "C" int32_t __wrap__Z9placeLineRK11ShortStringii(const ShortString& line, int32_t penX,
                                                         int32_t penY) {
-    fuzzing::recordDrawnLine(line);
+    fuzzing::recordDrawnLine(line, penX, penY);
     return __real__Z9placeLineRK11ShortStringii(line, penX, penY);
 }
 static const bool linesVisible = (fuzzing::drawnLinesVisible = true);

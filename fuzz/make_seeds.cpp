@@ -149,6 +149,20 @@ void makeSettingsSeeds() {
         changed.insert(changed.end(), {"", extra.format, "", extra.columns});
         writeSeed("settings_file", extra.name, joined(changed, "\r\n"));
     }
+    const struct {
+        const char* name;
+        const char* width;
+        const char* height;
+    } pageSizes[] = {
+        {"page-size", "1366", "768"},           {"page-size-smallest", "64", "$40"},
+        {"page-size-notes", "wide", "tall"},    {"page-size-refused", "4097", "768"},
+        {"page-size-half", "1080", "portrait"},
+    };
+    for (const auto& size : pageSizes) {
+        std::vector<std::string> changed = lines;
+        changed.insert(changed.end(), {"", "", "", "", "", "", "", size.width, size.height});
+        writeSeed("settings_file", size.name, joined(changed, "\r\n"));
+    }
     std::vector<std::string> longName = lines;
     longName[1] = std::string(300, 'n');
     writeSeed("settings_file", "long-font-name", joined(longName, "\r\n"));
@@ -194,6 +208,25 @@ void makeFlowSeeds() {
     writeSeed("text_flow", "empty", normal.bytes());
     writeSeed("text_flow", "long-word", normal.bytes() + std::string(200, 'm'));
     writeSeed("text_flow", "tabs", normal.bytes() + std::string(300, '\t') + "x\rY");
+    // The typeset flow of line 40: soft hyphens, hyphens between letters, headings after empty
+    // lines, paragraphs across narrow columns.
+    FlowHeader typeset;
+    typeset.flags = fuzzing::flagJustify | fuzzing::flagHyphens;
+    std::string hyphenated;
+    for (int i = 0; i < 60; ++i)
+        hyphenated += std::string(i % 9 == 0 ? "\r\rHead\r" : "") +
+                      "syl\xAD"
+                      "la\xAD"
+                      "ble" +
+                      (i % 5 == 0 ? "-word " : "\xA0") + "wo ";
+    writeSeed("text_flow", "typeset", typeset.bytes() + hyphenated);
+    FlowHeader narrow = typeset;
+    narrow.textBottom = 130;
+    narrow.right[0] = 80;
+    narrow.right[1] = 500;
+    writeSeed("text_flow", "typeset-narrow", narrow.bytes() + hyphenated + prose);
+    narrow.flags = fuzzing::flagHyphens;
+    writeSeed("text_flow", "hyphens-ragged", narrow.bytes() + words + hyphenated);
     // Texts that begin like UTF-8 or UTF-16 with a byte order mark: refused or taken.
     writeSeed("text_flow", "utf8-mark", normal.bytes() + "\xEF\xBB\xBF" + prose);
     writeSeed("text_flow", "utf16-mark",

@@ -27,7 +27,7 @@ template <typename Word> inline void store(uint8_t* bytes, Word word) {
 }
 
 inline uint8_t* pageRowBelow(uint8_t* pixels, int32_t rows) {
-    return pixels - std::ptrdiff_t(rows) * pageWidth; // the raster holds the bottom row first
+    return pixels - std::ptrdiff_t(rows) * pageSize.rowBytes; // bottom row first
 }
 
 // Each orRows procedure ORs `rows` rows of `count` cell bytes, starting at `ink` in the cell,
@@ -39,34 +39,37 @@ inline uint8_t* pageRowBelow(uint8_t* pixels, int32_t rows) {
 // for a store that it overlaps.
 template <typename Word>
 void orNarrowRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
+    const std::ptrdiff_t stride = pageSize.rowBytes;
     const int32_t last = count - int32_t(sizeof(Word));
     for (int32_t r = 0; r < rows; ++r) {
         const Word left = load<Word>(pixels) | load<Word>(ink);
         const Word right = load<Word>(pixels + last) | load<Word>(ink + last);
         store<Word>(pixels, left);
         store<Word>(pixels + last, right);
-        pixels = pageRowBelow(pixels, 1);
+        pixels -= stride; // the row below: the raster holds the bottom row first
         ink += cellSize;
     }
 }
 
 // Wider boxes, eight columns at a time, the last eight flush with the right edge.
 void orWideRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
+    const std::ptrdiff_t stride = pageSize.rowBytes;
     const int32_t last = count - 8;
     for (int32_t r = 0; r < rows; ++r) {
         const uint64_t tail = load<uint64_t>(pixels + last) | load<uint64_t>(ink + last);
         for (int32_t j = 0; j < last; j += 8)
             store<uint64_t>(pixels + j, load<uint64_t>(pixels + j) | load<uint64_t>(ink + j));
         store<uint64_t>(pixels + last, tail);
-        pixels = pageRowBelow(pixels, 1);
+        pixels -= stride; // the row below: the raster holds the bottom row first
         ink += cellSize;
     }
 }
 
 void orSingleColumn(uint8_t* pixels, const uint8_t* ink, int32_t rows) {
+    const std::ptrdiff_t stride = pageSize.rowBytes;
     for (int32_t r = 0; r < rows; ++r) {
         *pixels |= *ink;
-        pixels = pageRowBelow(pixels, 1);
+        pixels -= stride; // the row below: the raster holds the bottom row first
         ink += cellSize;
     }
 }
@@ -81,10 +84,11 @@ constexpr uint64_t firstBytes[9] = {lowBytes(0), lowBytes(1), lowBytes(2), lowBy
                                     lowBytes(5), lowBytes(6), lowBytes(7), lowBytes(8)};
 
 void orMaskedRows(uint8_t* pixels, const uint8_t* ink, int32_t count, int32_t rows) {
+    const std::ptrdiff_t stride = pageSize.rowBytes;
     const uint64_t mask = firstBytes[count];
     for (int32_t r = 0; r < rows; ++r) {
         store<uint64_t>(pixels, load<uint64_t>(pixels) | (load<uint64_t>(ink) & mask));
-        pixels = pageRowBelow(pixels, 1);
+        pixels -= stride; // the row below: the raster holds the bottom row first
         ink += cellSize;
     }
 }
@@ -118,11 +122,11 @@ void drawGlyph(uint8_t* page, uint8_t code, int32_t width, int32_t rowCount, int
     int32_t endRow = rows.end;
     int32_t firstColumn = 0;
     int32_t count = width;
-    if (!inside || left + width > pageWidth) {
+    if (!inside || left + width > pageSize.width) {
         firstColumn = larger(0, -left);
-        count = smaller(width, pageWidth - left) - firstColumn;
+        count = smaller(width, pageSize.width - left) - firstColumn;
         firstRow = larger(firstRow, -top);
-        endRow = smaller(endRow, pageHeight - top);
+        endRow = smaller(endRow, pageSize.height - top);
     }
     if (count <= 0 || endRow <= firstRow) return;
     orRows(&page[rasterIndex(left + firstColumn, top + firstRow)],
@@ -137,13 +141,13 @@ void drawGlyphInsideRows(uint8_t* page, uint8_t code, int32_t left, int32_t top,
     const int32_t endRow = smaller(rows.end, rowCount);
     if (endRow <= rows.first) return;
     const int32_t width = smaller(stripFont.advanceWidth[code], cellSize);
-    if (left + width > pageWidth) { // the slow way: clipped at the right edge
+    if (left + width > pageSize.width) { // the slow way: clipped at the right edge
         drawGlyph(page, code, width, rowCount, left, top, false);
         return;
     }
     uint8_t* const pixels = pageRowBelow(topRow + left, rows.first);
     const uint8_t* const ink = cellOf(code).ink[rows.first];
-    if (width <= 8 && left + 8 <= pageWidth)
+    if (width <= 8 && left + 8 <= pageSize.width)
         orMaskedRows(pixels, ink, width, endRow - rows.first);
     else
         orRows(pixels, ink, width, endRow - rows.first);
@@ -175,7 +179,7 @@ int32_t drawLineInto(uint8_t* page, const ShortString& line, int32_t penX, int32
     const int32_t height = stripFont.fontHeight; // as read: may lie far below zero
     const int32_t rowCount = height <= 1 ? 0 : smaller(height - 1, cellSize);
     const int32_t top = penY;
-    const bool inside = penX >= 0 && top >= 0 && top <= pageHeight - rowCount;
+    const bool inside = penX >= 0 && top >= 0 && top <= pageSize.height - rowCount;
     if (inside && rowCount > 0 && stripFont.inkRowsFound)
         return drawLineInsideRows(page, line, penX, top, rowCount);
     for (int k = 1; k <= line.length; ++k) {

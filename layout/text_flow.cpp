@@ -1,5 +1,7 @@
 #include "layout/text_flow.h"
 
+#include "layout/typeset_flow.h"
+
 #include "fileio/io_codes.h"
 #include "fileio/progress_line.h"
 #include "fileio/report_text.h"
@@ -188,20 +190,20 @@ bool fillColumn() {
     return false;
 }
 
-void moveToNextColumn() {
+} // namespace
+
+void moveToNextColumn(TextFile& textRead) {
     flowState.penY = settings.textTop;
     if (flowState.column < settings.columnsPerPage) {
         ++flowState.column;
     } else {
         pageFinished(flowState.pageNumber);
         ++flowState.pageNumber;
-        noteProgress(flowState.pageNumber - 1, text);
+        noteProgress(flowState.pageNumber - 1, textRead);
         flowState.column = 1;
     }
     flowState.penX = settings.columnLeft[flowState.column - 1];
 }
-
-} // namespace
 
 void startFlowState() {
     flowState.penX = settings.columnLeft[0];
@@ -223,13 +225,17 @@ void requireRoomForALine() {
 }
 
 void flowText() {
+    if (settings.typesetting != 0) { // line 40: the typeset flow, a path of its own
+        typesetText();
+        return;
+    }
     assignFile(text, "text.txt", "text file");
     openForReading(text);
     checkIo();
     requireSingleByteText(text); // before the first page makes the output folder
     while (!(textHasEnded() && pendingIsBare())) {
         if (fillColumn()) break;
-        moveToNextColumn();
+        moveToNextColumn(text);
     }
     closeFile(text);
     checkIo();

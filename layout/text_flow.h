@@ -39,5 +39,11 @@ void startFlowState();
 void requireRoomForALine();
 
 // Lays out the whole text, handing each line and each finished page to the page pipeline
-// (page/finished_pages.h). The last page is not finished here: the run finishes it.
+// (page/finished_pages.h). The last page is not finished here: the run finishes it. With a
+// typesetting word on settings line 40 the typeset flow does it (layout/typeset_flow.h).
 void flowText();
+
+struct TextFile;
+// Moves the pen to the top of the next column, or after the last column in use finishes the
+// page and goes on to column 1 of the next; `textRead` is the text, for the progress line.
+void moveToNextColumn(TextFile& textRead);

@@ -1,31 +1,26 @@
-// The BMP page: an uncompressed 8-bit BMP of 3072 x 2304 pixels, 7078966 bytes, whose palette
-// holds the background colour as entry 0 and the text colour as entry 1.
+// The BMP page: an uncompressed 8-bit BMP of the page's size (page/bmp_header.h), whose palette
+// holds the background colour as entry 0 and the text colour as entry 1. At 3072 x 2304 pixels
+// it is 7078966 bytes.
 //
 //   offset  size  field
-//        0     2  "BM"
-//        2     4  file size, 7078966
-//        6     4  reserved, left unwritten (zero)
-//       10     4  offset of the pixel block, 1078
-//       14    40  information header: size 40, 3072 x 2304, 1 plane, 8 bits, no compression,
-//                 pixel block size 7077888, no resolution, all 256 colours
+//        0    54  file and information headers: the page's width and height, 1 plane,
+//                 8 bits, no compression, the pixel block's size, no resolution, all colours
 //       54     8  palette entries 0 and 1: the three colour values as the settings list them, 0
-//       62  1016  palette entries 2 to 255, left unwritten (zero)
-//     1078   7M   the page raster as it is held, bottom row first
+//       62  1016  palette entries 2 to 255, zero
+//     1078        the page raster as it is held, bottom row first, each row padded with zero
+//                 bytes to a multiple of 4 (the raster's rows are laid out so already)
+//
+// The headers go out in one write, the pixel block in a second one.
 #pragma once
 
 #include "fileio/file_access.h"
-#include "page/page_raster.h"
 
 #include <cstdint>
 
-constexpr uint32_t bmpFileHeaderBytes = 14;
-constexpr uint32_t bmpInfoHeaderBytes = 40;
-constexpr uint32_t bmpPaletteBytes = 256 * 4;
-constexpr uint32_t pixelBlockOffset = bmpFileHeaderBytes + bmpInfoHeaderBytes + bmpPaletteBytes;
-constexpr uint32_t pageFileSize = pixelBlockOffset + pageBytes;
-static_assert(pageWidth % 4 == 0, "BMP rows would need fill bytes");
-
 struct FinishedPage;
+
+// The length of a BMP page file of the run's page size.
+uint32_t bmpPageLength();
 
 // Writes the page in `pixels`, a raster laid out as the page raster, into `file`, just created
 // and empty.

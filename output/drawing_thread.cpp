@@ -45,7 +45,7 @@ void drawQueuedLines(void*) {
         const Batch& batch = batches[tail];
         tail = (tail + 1) % batchCount;
         if (clearTarget && batch.entries[0].kind != Entry::stop) { // not when only stopping
-            std::memset(target, 0, pageBytes);
+            std::memset(target, 0, pageSize.bytes);
             clearTarget = false;
         }
         for (uint32_t i = 0; i < batch.count; ++i) {
@@ -97,10 +97,6 @@ bool startDrawingThread(uint8_t* raster, PageDrawn pageDrawn) {
     onPageDrawn = pageDrawn;
     job = {drawQueuedLines, nullptr};
     running = platform::startThread(&job, &thread);
-    return running;
-}
-
-bool drawingOnThread() {
     return running;
 }
 

@@ -21,7 +21,6 @@ using PageDrawn = NextRaster (*)(int32_t pageNumber, uint8_t* raster);
 // Starts the drawing thread, drawing into `raster` first. False, and nothing started, when no
 // thread can be made.
 bool startDrawingThread(uint8_t* raster, PageDrawn pageDrawn);
-bool drawingOnThread();
 
 // Queues the line for drawing at the pen; gives the pen's x after it, as drawLineInto does.
 int32_t queueLine(const ShortString& line, int32_t penX, int32_t penY);

@@ -9,7 +9,15 @@ namespace {
 enum FieldType : uint16_t { ascii = 2, shortInt = 3, longInt = 4, rational = 5, undefined = 7 };
 
 // Where a field's value comes from: the table itself, or the layout worked out below.
-enum class Source : uint8_t { table, exifIfd, interopIfd, thumbnail, thumbnailLength };
+enum class Source : uint8_t {
+    table,
+    pageWidth,
+    pageHeight,
+    exifIfd,
+    interopIfd,
+    thumbnail,
+    thumbnailLength
+};
 
 struct ExifField {
     uint16_t tag;
@@ -25,6 +33,7 @@ constexpr ExifField number(uint16_t tag, FieldType type, uint32_t value) {
 constexpr ExifField fourBytes(uint16_t tag, FieldType type, const char* bytes) {
     return {tag, type, 0, bytes, Source::table};
 }
+// A LONG the layout or the page size gives.
 constexpr ExifField pointer(uint16_t tag, Source source) {
     return {tag, longInt, 0, nullptr, source};
 }
@@ -39,7 +48,7 @@ const ExifField ifd0Fields[] = {
 const ExifField exifFields[] = {
     fourBytes(0x9000, undefined, "0232"), fourBytes(0x9101, undefined, "\x01\x02\x03\x00"),
     fourBytes(0xA000, undefined, "0100"), number(0xA001, shortInt, 1),
-    number(0xA002, longInt, pageWidth),   number(0xA003, longInt, pageHeight),
+    pointer(0xA002, Source::pageWidth),   pointer(0xA003, Source::pageHeight),
     pointer(0xA005, Source::interopIfd),
 };
 const ExifField interopFields[] = {
@@ -87,6 +96,10 @@ void put32(uint8_t* at, uint32_t value) {
 
 uint32_t valueOf(const ExifField& field, const Layout& layout) {
     switch (field.source) {
+    case Source::pageWidth:
+        return uint32_t(pageSize.width);
+    case Source::pageHeight:
+        return uint32_t(pageSize.height);
     case Source::exifIfd:
         return layout.exif;
     case Source::interopIfd:

@@ -13,8 +13,8 @@
 //   Exif   9101    ComponentsConfiguration     UNDEFINED  1 2 3 0 (Y, Cb, Cr)
 //   Exif   A000    FlashpixVersion             UNDEFINED  "0100"
 //   Exif   A001    ColorSpace                  SHORT      1 (sRGB)
-//   Exif   A002    PixelXDimension             LONG       3072
-//   Exif   A003    PixelYDimension             LONG       2304
+//   Exif   A002    PixelXDimension             LONG       the page's width (3072)
+//   Exif   A003    PixelYDimension             LONG       the page's height (2304)
 //   Exif   A005    InteroperabilityIFDPointer  LONG       offset of the interoperability IFD
 //   Inter  0001    InteroperabilityIndex       ASCII      "R98"
 //   Inter  0002    InteroperabilityVersion     UNDEFINED  "0100"
@@ -26,7 +26,8 @@
 //   1      0202    JPEGInterchangeFormatLength LONG       its length in bytes
 //
 // The layout: the TIFF header, IFD0 and its rationals, the Exif IFD, the interoperability IFD,
-// IFD1 and its rationals, then the thumbnail, a baseline JPEG of 160 x 120 pixels. IFD0 links
+// IFD1 and its rationals, then the thumbnail, a baseline JPEG of 160 x 120 pixels (the page
+// scaled to fit inside it, centred on the background colour). IFD0 links
 // to IFD1; every other IFD ends the chain with offset 0. Each IFD is a count, 12 bytes a field
 // (tag, type, count, the value or its offset), the offset of the next IFD.
 #pragma once

@@ -3,6 +3,7 @@
 #include "output/exif_fields.h"
 #include "output/page_image.h"
 #include "output/page_writers.h"
+#include "page/page_raster.h"
 #include "settings/settings_file.h"
 
 #include <csetjmp>
@@ -17,7 +18,7 @@ constexpr int thumbnailQuality = 75;
 constexpr uint32_t outputChunk = 64 * 1024; // the bytes of one checked write of the page file
 constexpr uint32_t firstCapacity = 1024 * 1024;
 constexpr int bandRows = DCTSIZE; // 4:2:2: one band of rows a call, all planes full height
-constexpr int chromaWidth = pageWidth / 2;
+constexpr int largestChromaWidth = largestPageSide / 2;
 
 struct Ycc {
     uint8_t y, cb, cr;
@@ -38,13 +39,19 @@ struct JpegWorker {
     jpeg_destination_mgr thumbnailDestination;
     uint8_t exifSegment[exifSegmentCapacity];
 
-    // One band of rows of the three planes, as libjpeg's raw input wants them.
-    uint8_t lumaBand[bandRows][pageWidth];
-    uint8_t blueBand[bandRows][chromaWidth];
-    uint8_t redBand[bandRows][chromaWidth];
-    uint8_t pixels[pageWidth]; // one row, a byte a pixel
+    // One band of rows of the three planes, as libjpeg's raw input wants them: whole blocks,
+    // the page's last column and row repeated past its edges.
+    uint8_t lumaBand[bandRows][largestPageSide];
+    uint8_t blueBand[bandRows][largestChromaWidth];
+    uint8_t redBand[bandRows][largestChromaWidth];
+    uint8_t pixels[largestPageSide]; // one row, a byte a pixel, for the thumbnail
+    // The samples of the eight pixels of each packed byte: eight luma samples, four of each
+    // chroma plane (a sample a pair), so that the bands are filled from the packed rows.
+    uint8_t lumaOf[256][8];
+    uint8_t blueOf[256][4];
+    uint8_t redOf[256][4];
     uint8_t rowSamples[thumbnailWidth * 3];
-    uint16_t columnInk[pageWidth];
+    uint16_t columnInk[largestPageSide];
 };
 JpegWorker workers[maxEncoderThreads];
 
@@ -157,38 +164,80 @@ void setUp(jpeg_compress_struct& encoder, int width, int height, int quality) {
 
 // Row y of the page, counted from the top, a byte a pixel.
 const uint8_t* rowPixels(JpegWorker& worker, int y) {
-    unpackRow(worker.page->rows + size_t(y) * finishedRowBytes, worker.pixels);
+    unpackRow(worker.page->rows + size_t(y) * finishedRowBytes(), worker.pixels);
     return worker.pixels;
 }
 
-// The thumbnail: each pixel the mix of the colours by the share of ink in the block of the
-// page it stands for (19 or 20 pixels each way).
+// Where the page lies in the thumbnail: scaled to fit inside it, keeping its shape, centred.
+// A 4:3 page fills it.
+struct ThumbnailArea {
+    int left, top, width, height;
+};
+ThumbnailArea thumbnailArea() {
+    const auto pageWide = int64_t(pageSize.width) * thumbnailHeight;
+    const auto pageTall = int64_t(pageSize.height) * thumbnailWidth;
+    ThumbnailArea area{0, 0, thumbnailWidth, thumbnailHeight};
+    if (pageWide >= pageTall)
+        area.height = int((2 * int64_t(pageSize.height) * thumbnailWidth + pageSize.width) /
+                          (2 * int64_t(pageSize.width)));
+    else
+        area.width = int((2 * int64_t(pageSize.width) * thumbnailHeight + pageSize.height) /
+                         (2 * int64_t(pageSize.height)));
+    if (area.width < 1) area.width = 1;
+    if (area.height < 1) area.height = 1;
+    area.left = (thumbnailWidth - area.width) / 2;
+    area.top = (thumbnailHeight - area.height) / 2;
+    return area;
+}
+
+// The pixels of the page under thumbnail pixel `index` of `count` across `extent` page
+// pixels: at least one, so that a page smaller than the thumbnail is enlarged.
+struct Span {
+    int first, end;
+};
+Span spanOf(int index, int count, int extent) {
+    const int first = int(int64_t(index) * extent / count);
+    const int end = int(int64_t(index + 1) * extent / count);
+    return {first, end > first ? end : first + 1};
+}
+
+// The thumbnail: each pixel of the page's area the mix of the colours by the share of ink in
+// the block of the page it stands for (19 or 20 pixels each way on a 3072 x 2304 page); the
+// pixels around the area are background.
 void encodeThumbnail(JpegWorker& worker, const Ycc& background, const Ycc& text) {
     jpeg_compress_struct& encoder = worker.encoder;
     uint16_t* columnInk = worker.columnInk;
+    const ThumbnailArea area = thumbnailArea();
     encoder.dest = &worker.thumbnailDestination;
     setUp(encoder, thumbnailWidth, thumbnailHeight, thumbnailQuality);
     jpeg_start_compress(&encoder, TRUE);
     for (int ty = 0; ty < thumbnailHeight; ++ty) {
-        const int top = ty * pageHeight / thumbnailHeight;
-        const int bottom = (ty + 1) * pageHeight / thumbnailHeight;
-        std::memset(columnInk, 0, sizeof worker.columnInk);
-        for (int y = top; y < bottom; ++y) {
-            const uint8_t* row = rowPixels(worker, y);
-            for (int x = 0; x < pageWidth; ++x)
-                columnInk[x] = uint16_t(columnInk[x] + row[x]);
-        }
         for (int tx = 0; tx < thumbnailWidth; ++tx) {
-            const int left = tx * pageWidth / thumbnailWidth;
-            const int right = (tx + 1) * pageWidth / thumbnailWidth;
-            uint32_t ink = 0;
-            for (int x = left; x < right; ++x)
-                ink += columnInk[x];
-            const auto total = uint32_t((right - left) * (bottom - top));
             uint8_t* sample = worker.rowSamples + 3 * tx;
-            sample[0] = mix(background.y, text.y, ink, total);
-            sample[1] = mix(background.cb, text.cb, ink, total);
-            sample[2] = mix(background.cr, text.cr, ink, total);
+            sample[0] = background.y;
+            sample[1] = background.cb;
+            sample[2] = background.cr;
+        }
+        if (ty >= area.top && ty < area.top + area.height) {
+            const Span rows = spanOf(ty - area.top, area.height, pageSize.height);
+            std::memset(columnInk, 0, sizeof worker.columnInk);
+            for (int y = rows.first; y < rows.end; ++y) {
+                const uint8_t* row = rowPixels(worker, y);
+                for (int x = 0; x < pageSize.width; ++x)
+                    columnInk[x] = uint16_t(columnInk[x] + row[x]);
+            }
+            for (int tx = 0; tx < area.width; ++tx) {
+                const Span columns = spanOf(tx, area.width, pageSize.width);
+                uint32_t ink = 0;
+                for (int x = columns.first; x < columns.end; ++x)
+                    ink += columnInk[x];
+                const auto total =
+                    uint32_t((columns.end - columns.first) * (rows.end - rows.first));
+                uint8_t* sample = worker.rowSamples + 3 * (area.left + tx);
+                sample[0] = mix(background.y, text.y, ink, total);
+                sample[1] = mix(background.cb, text.cb, ink, total);
+                sample[2] = mix(background.cr, text.cr, ink, total);
+            }
         }
         JSAMPROW rows[1] = {worker.rowSamples};
         jpeg_write_scanlines(&encoder, rows, 1);
@@ -196,28 +245,56 @@ void encodeThumbnail(JpegWorker& worker, const Ycc& background, const Ycc& text)
     jpeg_finish_compress(&encoder);
 }
 
-// Eight rows from `top` down as the three planes: luma a pixel each, chroma a pair each. The
-// loops are plain selects, which the compiler turns into vector code.
-void fillBand(JpegWorker& worker, int top, const Ycc& background, const Ycc& text) {
+// The samples of every packed byte in the page's colours.
+void fillSampleTables(JpegWorker& worker, const Ycc& background, const Ycc& text) {
     const uint8_t halfBlue = mix(background.cb, text.cb, 1, 2);
     const uint8_t halfRed = mix(background.cr, text.cr, 1, 2);
-    for (int r = 0; r < bandRows; ++r) {
-        const uint8_t* pixels = rowPixels(worker, top + r);
-        uint8_t* luma = worker.lumaBand[r];
-        for (int x = 0; x < pageWidth; ++x)
-            luma[x] = pixels[x] != 0 ? text.y : background.y;
-        if (background.cb == text.cb && background.cr == text.cr) { // two greys, say
-            std::memset(worker.blueBand[r], background.cb, chromaWidth);
-            std::memset(worker.redBand[r], background.cr, chromaWidth);
-            continue;
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int k = 0; k < 8; ++k)
+            worker.lumaOf[byte][k] = (byte >> (7 - k) & 1) != 0 ? text.y : background.y;
+        for (int k = 0; k < 4; ++k) {
+            const int ink = (byte >> (7 - 2 * k) & 1) + (byte >> (6 - 2 * k) & 1);
+            worker.blueOf[byte][k] = ink == 0 ? background.cb : ink == 1 ? halfBlue : text.cb;
+            worker.redOf[byte][k] = ink == 0 ? background.cr : ink == 1 ? halfRed : text.cr;
         }
+    }
+}
+
+// Eight rows from `top` down as the three planes, straight from the packed rows: luma a pixel
+// each, chroma a pair each. The planes reach to whole blocks: past the page's width the last
+// pixel repeats (so a last pair cut by the edge is that pixel twice), and rows below the page
+// repeat its last row.
+void fillBand(JpegWorker& worker, int top, const Ycc& background, const Ycc& text) {
+    const int width = pageSize.width;
+    const int lumaWidth = (width + 15) / 16 * 16;
+    const int chromaWidth = lumaWidth / 2;
+    const uint32_t packedBytes = pageSize.packedRowBytes;
+    const bool greys = background.cb == text.cb && background.cr == text.cr; // two greys, say
+    for (int r = 0; r < bandRows; ++r) {
+        const int y = top + r < pageSize.height ? top + r : pageSize.height - 1;
+        const uint8_t* packed = worker.page->rows + size_t(y) * finishedRowBytes() + 1;
+        uint8_t* luma = worker.lumaBand[r];
         uint8_t* blue = worker.blueBand[r];
         uint8_t* red = worker.redBand[r];
-        for (int x = 0; x < chromaWidth; ++x) {
-            const uint8_t ink = uint8_t(pixels[2 * x] + pixels[2 * x + 1]);
-            blue[x] = ink == 0 ? background.cb : ink == 1 ? halfBlue : text.cb;
-            red[x] = ink == 0 ? background.cr : ink == 1 ? halfRed : text.cr;
+        for (uint32_t k = 0; k < packedBytes; ++k)
+            std::memcpy(luma + 8 * k, worker.lumaOf[packed[k]], 8);
+        if (greys) {
+            std::memset(blue, background.cb, size_t(chromaWidth));
+            std::memset(red, background.cr, size_t(chromaWidth));
+        } else {
+            for (uint32_t k = 0; k < packedBytes; ++k) {
+                std::memcpy(blue + 4 * k, worker.blueOf[packed[k]], 4);
+                std::memcpy(red + 4 * k, worker.redOf[packed[k]], 4);
+            }
         }
+        if (width == lumaWidth) continue;
+        const bool lastInk = (packed[(width - 1) / 8] >> (7 - (width - 1) % 8) & 1) != 0;
+        std::memset(luma + width, lastInk ? text.y : background.y, size_t(lumaWidth - width));
+        if (greys) continue;
+        std::memset(blue + width / 2, lastInk ? text.cb : background.cb,
+                    size_t(chromaWidth - width / 2));
+        std::memset(red + width / 2, lastInk ? text.cr : background.cr,
+                    size_t(chromaWidth - width / 2));
     }
 }
 
@@ -234,12 +311,13 @@ bool encodeInto(JpegWorker& worker) {
     const Ycc text = yccOf(settings.textColour);
 
     encodeThumbnail(worker, background, text);
+    fillSampleTables(worker, background, text);
     const uint32_t exifBytes =
         composeExifSegment(worker.exifSegment, worker.thumbnailBuffer, worker.thumbnailLength);
     if (exifBytes == 0) failWith(worker, "the thumbnail does not fit the Exif segment");
 
     encoder.dest = &worker.pageDestination;
-    setUp(encoder, pageWidth, pageHeight, settings.jpegQuality);
+    setUp(encoder, pageSize.width, pageSize.height, settings.jpegQuality);
     encoder.raw_data_in = TRUE;
     jpeg_start_compress(&encoder, TRUE); // writes SOI, and no JFIF segment after it
     jpeg_write_marker(&encoder, JPEG_APP0 + 1, worker.exifSegment, exifBytes);
@@ -250,7 +328,7 @@ bool encodeInto(JpegWorker& worker) {
         redRows[r] = worker.redBand[r];
     }
     JSAMPARRAY planes[3] = {lumaRows, blueRows, redRows};
-    for (int top = 0; top < pageHeight; top += bandRows) {
+    for (int top = 0; top < pageSize.height; top += bandRows) {
         fillBand(worker, top, background, text);
         jpeg_write_raw_data(&encoder, planes, bandRows);
     }

@@ -3,10 +3,7 @@
 #include "fileio/io_codes.h"
 #include "fileio/report_text.h"
 #include "fileio/run_end.h"
-#include "output/output_folder.h"
 #include "output/page_writers.h"
-#include "page/page_raster.h"
-#include "settings/settings_file.h"
 
 void composePageFileName(int32_t pageNumber, PageFormat format, ShortString& name) {
     ReportText digits;
@@ -24,38 +21,20 @@ void composePageFileName(int32_t pageNumber, PageFormat format, ShortString& nam
     name.append(entryOfFormat(format).extension);
 }
 
-void composePageFileName(int32_t pageNumber, ShortString& name) {
-    composePageFileName(pageNumber, settings.pageFormat, name);
-}
-
 void writeChecked(BlockFile& file, const void* bytes, uint32_t count) {
     writeBlock(file, bytes, count);
     checkIo();
 }
 
-void writePageFile(const FinishedPage& page) {
+void writePageFile(const PageWriter& writer, const FinishedPage& page) {
     if (page.failure[0] != '\0') failRun(codePageEncoder, page.failure);
     ShortString name;
-    composePageFileName(page.pageNumber, name);
+    composePageFileName(page.pageNumber, writer.format, name);
     BlockFile& file = sharedBlockFile;
     assignFile(file, name, "page file");
     createForWriting(file, 1);
     checkIo();
-    entryOfFormat(settings.pageFormat).writer->writeContents(file, page);
+    writer.writeContents(file, page);
     closeFile(file);
     checkIo();
-}
-
-void writePage(int32_t pageNumber) {
-    if (pageNumber == 1) enterOutputFolder();
-    static FinishedPage page; // the rows are touched only by the formats that encode
-    const PageWriter& writer = *entryOfFormat(settings.pageFormat).writer;
-    page.pageNumber = pageNumber;
-    page.raster = pageRaster.pixels;
-    page.failure[0] = '\0';
-    if (writer.encode != nullptr) {
-        packRows(pageRaster.pixels, page.rows, false);
-        writer.encode(0, page);
-    }
-    writePageFile(page);
 }

@@ -8,7 +8,6 @@
 #include "output/page_image.h"
 #include "output/page_writers.h"
 #include "page/finished_pages.h"
-#include "page/page_formats.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -35,7 +34,6 @@ int slotCount = 1;
 PageRaster secondRaster; // BMP: the page after the one being written is drawn here
 
 const PageWriter* writer;
-bool started = false;
 bool rastersAreSlots; // BMP: a page is written from the raster it was drawn in
 uint32_t encoderCount;
 bool drawing;
@@ -60,10 +58,9 @@ std::atomic<int32_t> idleEncoders; // encoder threads waiting for a job, or abou
 // A finished page is packed in bands of rows, taken one at a time by the thread that finished
 // it and by idle encoder threads it asks for a hand, so that packing does not hold up the
 // drawing of the next page (PNG pages are otherwise drawn and packed slower than they are
-// compressed). nextBand counts past packBands between pages.
+// compressed). nextBand counts past packBands between pages. Band b holds the rows from
+// b * height / packBands up to the next band's first.
 constexpr int packBands = 8;
-constexpr int packBandRows = pageHeight / packBands;
-static_assert(pageHeight % packBands == 0, "every band has the same rows");
 constexpr int32_t maxPackHelpers = 3;
 uint8_t* bandRaster;
 uint8_t* bandRows;
@@ -89,7 +86,9 @@ void packBandsLeft() {
     for (;;) {
         const int32_t band = nextBand.fetch_add(1, std::memory_order_acq_rel);
         if (band >= packBands) return;
-        packRowBand(bandRaster, bandRows, band * packBandRows, packBandRows, true);
+        const int firstRow = band * pageSize.height / packBands;
+        const int endRow = (band + 1) * pageSize.height / packBands;
+        packRowBand(bandRaster, bandRows, firstRow, endRow - firstRow, true);
         bandsPacked.fetch_add(1, std::memory_order_release);
     }
 }
@@ -162,7 +161,7 @@ void fillSlot(int32_t pageNumber, uint8_t* raster) {
         return;
     }
     if (encoderCount == 0) {
-        packRows(raster, page.rows, true);
+        packRowBand(raster, page.rows, 0, pageSize.height, true);
         writer->encode(0, page); // no encoder thread, and never two of these at once
         page.state.store(readySlot, std::memory_order_release);
         tellPageReady();
@@ -189,7 +188,7 @@ void writePagesUpTo(int32_t pageNumber, bool wait) {
             platform::waitSemaphore(pagesReady);
         }
         writingPages = true;
-        writePageFile(page);
+        writePageFile(*writer, page);
         writingPages = false;
         page.state.store(freeSlot, std::memory_order_release);
         ++nextToWrite;
@@ -229,62 +228,12 @@ void startEncoders() {
     }
 }
 
-} // namespace
-
-uint32_t encoderThreadsFor(uint32_t processors) {
-    if (processors <= 2) return 1;
-    return processors - 1 < maxEncoderThreads ? processors - 1 : maxEncoderThreads;
-}
-
-void choosePageThreads(uint32_t encoderThreads, bool drawingThread) {
-    threadsChosen = true;
-    chosenEncoders = encoderThreads < maxEncoderThreads ? encoderThreads : maxEncoderThreads;
-    drawingAllowed = drawingThread;
-}
-
-void chooseThreadsByProcessors() {
-    threadsChosen = false;
-    drawingAllowed = true;
-}
-
-void startPagePipeline() {
-    writer = entryOfFormat(settings.pageFormat).writer;
-    rastersAreSlots = writer->encode == nullptr;
-    lastFinished = 0;
-    nextToWrite = 1;
-    writingPages = false;
-    jobsQueued.store(0);
-    jobsTaken.store(0);
-    idleEncoders.store(0);
-    nextBand.store(packBands);
-    for (FinishedPage& page : slots)
-        page.state.store(freeSlot);
-    if (pagesReady == platform::noSemaphore) pagesReady = platform::makeSemaphore(0);
-    // Without the semaphore no thread can wait for another: everything on the run's thread.
-    const bool threads = pagesReady != platform::noSemaphore;
-    if (threads) startEncoders();
-    drawing = threads && drawingAllowed && startDrawingThread(pageRaster.pixels, onPageDrawn);
-    if (rastersAreSlots)
-        slotCount = drawing ? 2 : 1;
-    else
-        slotCount = encoderCount == 0
-                        ? 1
-                        : (int(encoderCount) + 2 < maxSlots ? int(encoderCount) + 2 : maxSlots);
-    started = true;
-    setRunEndWork(writeFinishedPages, endThreads);
-}
-
-int32_t placeLine(const ShortString& line, int32_t penX, int32_t penY) {
+int32_t placePipelineLine(const ShortString& line, int32_t penX, int32_t penY) {
     if (drawing) return queueLine(line, penX, penY);
     return drawLineInto(pageRaster.pixels, line, penX, penY);
 }
 
-void pageFinished(int32_t pageNumber) {
-    if (!started) { // a flow without a run: the page is written at once
-        writePage(pageNumber);
-        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
-        return;
-    }
+void finishPipelinePage(int32_t pageNumber) {
     if (pageNumber == 1) {
         writingPages = true;
         enterOutputFolder();
@@ -307,16 +256,62 @@ void pageFinished(int32_t pageNumber) {
         fillSlot(pageNumber, pageRaster.pixels);
         if (rastersAreSlots) { // the raster is drawn into again at once
             writePagesUpTo(pageNumber, true);
-            std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+            std::memset(pageRaster.pixels, 0, pageSize.bytes);
         }
     }
     writePagesUpTo(pageNumber, false);
 }
 
-void pagesFinished() {
-    if (!started) return;
+void finishPipelinePages() {
     writePagesUpTo(lastFinished, true);
     setRunEndWork(nullptr, nullptr);
     endThreads();
-    started = false;
+    receivePagesBy(nullptr);
+}
+
+const PageReceiver pipelineReceiver = {placePipelineLine, finishPipelinePage, finishPipelinePages};
+
+} // namespace
+
+uint32_t encoderThreadsFor(uint32_t processors) {
+    if (processors <= 2) return processors == 0 ? 1 : processors;
+    return processors - 1 < maxEncoderThreads ? processors - 1 : maxEncoderThreads;
+}
+
+void choosePageThreads(uint32_t encoderThreads, bool drawingThread) {
+    threadsChosen = true;
+    chosenEncoders = encoderThreads < maxEncoderThreads ? encoderThreads : maxEncoderThreads;
+    drawingAllowed = drawingThread;
+}
+
+void chooseThreadsByProcessors() {
+    threadsChosen = false;
+    drawingAllowed = true;
+}
+
+void startPagePipeline() {
+    writer = &writerOf(settings.pageFormat);
+    rastersAreSlots = writer->encode == nullptr;
+    lastFinished = 0;
+    nextToWrite = 1;
+    writingPages = false;
+    jobsQueued.store(0);
+    jobsTaken.store(0);
+    idleEncoders.store(0);
+    nextBand.store(packBands);
+    for (FinishedPage& page : slots)
+        page.state.store(freeSlot);
+    if (pagesReady == platform::noSemaphore) pagesReady = platform::makeSemaphore(0);
+    // Without the semaphore no thread can wait for another: everything on the run's thread.
+    const bool threads = pagesReady != platform::noSemaphore;
+    if (threads) startEncoders();
+    drawing = threads && drawingAllowed && startDrawingThread(pageRaster.pixels, onPageDrawn);
+    if (rastersAreSlots)
+        slotCount = drawing ? 2 : 1;
+    else
+        slotCount = encoderCount == 0
+                        ? 1
+                        : (int(encoderCount) + 2 < maxSlots ? int(encoderCount) + 2 : maxSlots);
+    setRunEndWork(writeFinishedPages, endThreads);
+    receivePagesBy(&pipelineReceiver);
 }

@@ -3,7 +3,6 @@
 #include "output/bmp_page.h"
 #include "output/jpeg_page.h"
 #include "output/png_page.h"
-#include "page/page_formats.h"
 
 #include <bit>
 #include <cstdlib>
@@ -14,9 +13,9 @@
 
 namespace {
 
-const PageWriter bmpWriter = {nullptr, writeBmpContents};
-const PageWriter pngWriter = {encodePngPage, writePngContents};
-const PageWriter jpegWriter = {encodeJpegPage, writeJpegContents};
+const PageWriter bmpWriter = {PageFormat::bmp, nullptr, writeBmpContents};
+const PageWriter pngWriter = {PageFormat::png, encodePngPage, writePngContents};
+const PageWriter jpegWriter = {PageFormat::jpeg, encodeJpegPage, writeJpegContents};
 
 #if defined(__SSE2__)
 // Each byte with its bits in the opposite order.
@@ -51,18 +50,16 @@ constexpr ByteSpread byteSpread;
 
 } // namespace
 
-const PageFormatEntry pageFormatTable[] = {
-    {"BMP", PageFormat::bmp, ".bmp", false, &bmpWriter},
-    {"PNG", PageFormat::png, ".png", false, &pngWriter},
-    {"JPEG", PageFormat::jpeg, ".jpg", true, &jpegWriter},
-    {"JPG", PageFormat::jpeg, ".jpg", true, &jpegWriter},
-};
-const int pageFormatCount = int(sizeof pageFormatTable / sizeof pageFormatTable[0]);
-
-const PageFormatEntry& entryOfFormat(PageFormat format) {
-    for (const PageFormatEntry& entry : pageFormatTable)
-        if (entry.format == format) return entry;
-    return pageFormatTable[0];
+const PageWriter& writerOf(PageFormat format) {
+    switch (format) {
+    case PageFormat::png:
+        return pngWriter;
+    case PageFormat::jpeg:
+        return jpegWriter;
+    case PageFormat::bmp:
+        break;
+    }
+    return bmpWriter;
 }
 
 bool reserveEncodedBytes(FinishedPage& page, uint32_t capacity) {
@@ -74,19 +71,30 @@ bool reserveEncodedBytes(FinishedPage& page, uint32_t capacity) {
     return true;
 }
 
-void packRows(uint8_t* raster, uint8_t* rows, bool clear) {
-    packRowBand(raster, rows, 0, pageHeight, clear);
+namespace {
+
+// The `count` pixels from `pixels` (count below 8 at the row's end) as one packed byte.
+uint8_t packedTail(const uint8_t* pixels, int count) {
+    uint8_t byte = 0;
+    for (int k = 0; k < count; ++k)
+        byte = uint8_t(byte | (pixels[k] & 1) << (7 - k));
+    return byte;
 }
 
+} // namespace
+
 void packRowBand(uint8_t* raster, uint8_t* rows, int firstRow, int rowCount, bool clear) {
+    const int width = pageSize.width;
+    const uint32_t rowLength = finishedRowBytes();
     for (int y = firstRow; y < firstRow + rowCount; ++y) {
         uint8_t* pixels = raster + rasterIndex(0, y);
-        uint8_t* row = rows + size_t(y) * finishedRowBytes;
+        uint8_t* row = rows + size_t(y) * rowLength;
         row[0] = 0; // filter type none
+        int x = 0;
 #if defined(__SSE2__)
         // Sixteen pixels at a time: bit 0 of each byte moved to bit 7 and gathered, pixel k in
         // bit k, then each byte's bits reversed so that its first pixel is its high bit.
-        for (int x = 0; x < pageWidth; x += 16) {
+        for (; x + 16 <= width; x += 16) {
             auto* at = reinterpret_cast<__m128i*>(pixels + x);
             const __m128i sixteen = _mm_loadu_si128(at);
             if (clear) _mm_storeu_si128(at, _mm_setzero_si128());
@@ -95,7 +103,7 @@ void packRowBand(uint8_t* raster, uint8_t* rows, int firstRow, int rowCount, boo
             row[2 + x / 8] = bitsReversed[bits >> 8];
         }
 #else
-        for (int x = 0; x < pageWidth; x += 8) {
+        for (; x + 8 <= width; x += 8) {
             uint64_t eight;
             std::memcpy(&eight, pixels + x, 8);
             eight = littleEndian(eight) & 0x0101010101010101u;
@@ -104,12 +112,18 @@ void packRowBand(uint8_t* raster, uint8_t* rows, int firstRow, int rowCount, boo
             // pixels, the first one in the high bit.
             row[1 + x / 8] = uint8_t(eight * 0x8040201008040201u >> 56);
         }
-        if (clear) std::memset(pixels, 0, pageWidth);
+        if (clear) std::memset(pixels, 0, size_t(x));
 #endif
+        // The pixels after the last whole group: whole bytes, then the bits of the last one.
+        for (; x < width; x += 8) {
+            const int count = width - x < 8 ? width - x : 8;
+            row[1 + x / 8] = packedTail(pixels + x, count);
+            if (clear) std::memset(pixels + x, 0, size_t(count));
+        }
     }
 }
 
 void unpackRow(const uint8_t* row, uint8_t* pixels) {
-    for (uint32_t k = 0; k < packedRowBytes; ++k)
+    for (uint32_t k = 0; k < pageSize.packedRowBytes; ++k)
         std::memcpy(pixels + 8 * k, byteSpread.of[row[1 + k]], 8);
 }

@@ -1,5 +1,4 @@
-// The writers of the page formats, as the format table (page/page_formats.h) names them, and
-// the finished page they work on.
+// The writers of the page formats (page/page_formats.h), and the finished page they work on.
 //
 // A finished page travels in two steps. `encode` turns it into the file's bytes; the page
 // pipeline runs it on an encoder thread, so it touches no file and no shared record but the
@@ -9,23 +8,30 @@
 #pragma once
 
 #include "fileio/file_access.h"
+#include "page/page_formats.h"
 #include "page/page_raster.h"
 
 #include <atomic>
 #include <cstdint>
 
 // The rows of a finished page: top row first, each a 0 byte (the filter byte of a PNG row,
-// filter none) and 384 bytes of eight pixels each, the leftmost in the high bit.
-constexpr uint32_t finishedRowBytes = 1 + packedRowBytes;
-constexpr uint32_t finishedPageBytes = finishedRowBytes * pageHeight;
+// filter none) and the page's packed row, eight pixels a byte, the leftmost in the high bit.
+inline uint32_t finishedRowBytes() {
+    return 1 + pageSize.packedRowBytes;
+}
+inline uint32_t finishedPageBytes() {
+    return finishedRowBytes() * uint32_t(pageSize.height);
+}
+constexpr uint32_t largestFinishedPageBytes =
+    (1 + packedRowBytesFor(largestPageSide)) * uint32_t(largestPageSide);
 
 constexpr int maxEncoderThreads = 8;
 
 struct FinishedPage {
     int32_t pageNumber;
-    uint8_t rows[finishedPageBytes]; // for the formats that encode
-    const uint8_t* raster;           // for BMP: the page raster the page was drawn in
-    uint8_t* bytes;                  // the encoded file, or its image data (PNG); kept for the run
+    uint8_t rows[largestFinishedPageBytes]; // for the formats that encode; a page uses its share
+    const uint8_t* raster;                  // for BMP: the page raster the page was drawn in
+    uint8_t* bytes; // the encoded file, or its image data (PNG); kept for the run
     uint32_t length;
     uint32_t capacity;
     char failure[200]; // why encoding failed; empty when it did not
@@ -33,6 +39,7 @@ struct FinishedPage {
 };
 
 struct PageWriter {
+    PageFormat format; // its files take the format's extension (page/page_formats.h)
     // On encoder thread `worker` (0 to maxEncoderThreads - 1; never two at once on one worker).
     // Null for BMP, whose page raster is already its pixel block. False, with `failure` set,
     // when the page cannot be encoded.
@@ -40,14 +47,16 @@ struct PageWriter {
     void (*writeContents)(BlockFile& file, const FinishedPage& page);
 };
 
+// The writer of the format.
+const PageWriter& writerOf(PageFormat format);
+
 // Room for at least `capacity` encoded bytes in the page; false when memory runs out.
 bool reserveEncodedBytes(FinishedPage& page, uint32_t capacity);
 
-// Packs the raster (bottom row first, a byte a pixel) into finished rows, clearing the raster
-// as it goes when `clear` is set.
-void packRows(uint8_t* raster, uint8_t* rows, bool clear);
-// The same for the `rowCount` rows from `firstRow` (counted from the top) only, so that threads
-// may pack a page in bands side by side.
+// Packs the `rowCount` rows from `firstRow` (counted from the top) of the raster (bottom row
+// first, a byte a pixel) into finished rows, clearing those rows of the raster as it goes when
+// `clear` is set; threads may pack a page in bands side by side.
 void packRowBand(uint8_t* raster, uint8_t* rows, int firstRow, int rowCount, bool clear);
-// One finished row back to a byte a pixel, 0 or 1.
+// One finished row back to a byte a pixel, 0 or 1: packedRowBytes * 8 bytes, the page's width
+// and the bits after it.
 void unpackRow(const uint8_t* row, uint8_t* pixels);

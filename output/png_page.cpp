@@ -9,11 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-static_assert(pngRowBytes == finishedRowBytes, "finished rows are the PNG's image data");
-
 namespace {
 
-constexpr uint32_t imageDataBytes = pngRowBytes * pageHeight;
 // Level 1 of libdeflate: on real pages it is both the fastest and within 3 % of the smallest.
 constexpr int compressionLevel = 1;
 
@@ -52,6 +49,7 @@ bool encodePngPage(int worker, FinishedPage& page) {
     libdeflate_compressor*& compressor = compressors[worker];
     if (compressor == nullptr) compressor = libdeflate_alloc_compressor(compressionLevel);
     if (compressor == nullptr) return failCompression(page);
+    const uint32_t imageDataBytes = finishedPageBytes(); // the finished rows are the image data
     const size_t bound = libdeflate_zlib_compress_bound(compressor, imageDataBytes);
     if (!reserveEncodedBytes(page, uint32_t(bound))) return failCompression(page);
     page.length = uint32_t(
@@ -63,8 +61,8 @@ void writePngContents(BlockFile& file, const FinishedPage& page) {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     writeChecked(file, signature, sizeof signature);
     uint8_t header[13];
-    putBigEndian(header, pageWidth);
-    putBigEndian(header + 4, pageHeight);
+    putBigEndian(header, uint32_t(pageSize.width));
+    putBigEndian(header + 4, uint32_t(pageSize.height));
     header[8] = 1;  // bit depth
     header[9] = 3;  // colour type: palette
     header[10] = 0; // compression: deflate
@@ -79,8 +77,4 @@ void writePngContents(BlockFile& file, const FinishedPage& page) {
     writeChunk(file, "PLTE", palette, sizeof palette);
     writeChunk(file, "IDAT", page.bytes, page.length);
     writeChunk(file, "IEND", nullptr, 0);
-}
-
-void packPngRows(const uint8_t* raster, uint8_t* rows) {
-    packRows(const_cast<uint8_t*>(raster), rows, false); // read only: nothing is cleared
 }

@@ -7,6 +7,7 @@
 #include "fileio/run_end.h"
 #include "fileio/text_file.h"
 #include "page/page_formats.h"
+#include "page/page_raster.h"
 
 Settings settings;
 
@@ -89,10 +90,14 @@ struct LineEnds {
 };
 LineEnds lineEnds;
 
-// The optional lines after the 34: a label, the page format, a label, the number of columns.
+// The optional lines after the 34: a label, the page format, a label, the number of columns,
+// and from line 41 a label, the page's width and its height.
 constexpr int formatLine = 36;
 constexpr int columnsLine = 38;
-constexpr int optionalLinesEnd = 38;
+constexpr int typesettingLine = 40;
+constexpr int pageWidthLine = 42;
+constexpr int pageHeightLine = 43;
+constexpr int optionalLinesEnd = 43;
 
 bool isBlank(uint8_t c) {
     return c == ' ' || c == '\t';
@@ -152,6 +157,27 @@ void openOrCreate() {
     }
 }
 
+// A settings file saved as UTF-16 (Notepad's "Unicode") is refused at its first line, which
+// starts with a UTF-16 byte order mark or holds a zero byte in every second place (the high
+// bytes of Latin letters and digits, before or after each of them). A UTF-8 mark is harmless:
+// it stands on label line 1, which is skipped unread.
+void refuseUtf16File(const ShortString& firstLine) {
+    const uint8_t first = firstLine.length >= 2 ? firstLine.at(1) : 0;
+    const uint8_t second = firstLine.length >= 2 ? firstLine.at(2) : 0;
+    bool zeroAtOdd = firstLine.length >= 2;
+    bool zeroAtEven = firstLine.length >= 2;
+    for (int k = 1; k <= firstLine.length; ++k) {
+        if (firstLine.at(k) == 0) continue;
+        (k % 2 == 1 ? zeroAtOdd : zeroAtEven) = false;
+    }
+    const bool mark = (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
+    if (!mark && !zeroAtOdd && !zeroAtEven) return;
+    ReportText detail;
+    detail.text("settings file \"").text(settingsFileName);
+    detail.text("\" is UTF-16 (Unicode), not single-byte text: save it as ANSI");
+    failRun(codeBadSetting, detail.terminated());
+}
+
 // Up to the first LF the lines read and the file's lines are the same, so the line read that
 // holds it is the file's line that ends in LF alone.
 void noteLineEnds(int lineNumber, const ShortString& text) {
@@ -165,6 +191,7 @@ void noteLineEnds(int lineNumber, const ShortString& text) {
 
 void readLine(int lineNumber, ShortString& text) {
     readLineText(settingsFile, text, ShortString::capacity);
+    if (lineNumber == 1) refuseUtf16File(text);
     noteLineEnds(lineNumber, text);
     skipLine(settingsFile);
     checkIo();
@@ -288,22 +315,91 @@ void readPageFormat(const ShortString& text) {
     settings.jpegQuality = uint8_t(value);
 }
 
+// The line begins like a number: blanks, then a digit, a sign, "$" or "%". One that does not
+// (empty, or a note) leaves its setting's default.
+bool beginsLikeANumber(const ShortString& text) {
+    const int first = skipBlanks(text, 1, text.length);
+    if (first > text.length) return false;
+    const uint8_t c = text.at(first);
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$' || c == '%';
+}
+
 // Line 38: the number of columns a page, 1 to 8, in the syntax of every value line. A line
 // that does not begin like a number (empty, or a note) leaves 8.
 void readColumnsPerPage(const ShortString& text) {
     settings.columnsPerPage = columnCount;
-    const int first = skipBlanks(text, 1, text.length);
-    if (first > text.length) return;
-    const uint8_t c = text.at(first);
-    const bool numberLike = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$' || c == '%';
-    if (!numberLike) return;
+    if (!beginsLikeANumber(text)) return;
     int32_t value = 0;
     if (parseNumber(text, value) != 0 || value < 1 || value > columnCount)
         failBadLine(columnsLine, text, "is not a number of columns from 1 to 8");
     settings.columnsPerPage = uint8_t(value);
 }
 
-// Lines 35 to 38, after every value line has converted.
+// Line 40: the typesetting words JUSTIFY and HYPHENS, in either case, blanks or tabs between
+// them, in any order and as often as one likes. A line whose first word is neither is a note
+// and leaves the plain flow, unless that word begins with one of them followed at once by no
+// letter ("JUSTIFY,", "HYPHENS;"); that is refused, and so is a known word followed by anything
+// but known words.
+void readTypesetting(const ShortString& text) {
+    settings.typesetting = 0;
+    struct Word {
+        const char* word;
+        uint8_t bit;
+    };
+    constexpr Word words[] = {{"JUSTIFY", typesetJustify}, {"HYPHENS", typesetHyphens}};
+    uint8_t taken = 0;
+    for (int at = skipBlanks(text, 1, text.length); at <= text.length;) {
+        int wordEnd = at;
+        while (wordEnd <= text.length && !isBlank(text.at(wordEnd)))
+            ++wordEnd;
+        uint8_t bit = 0;
+        bool begins = false;
+        for (const Word& known : words) {
+            if (sameWord(text, at, wordEnd - 1, known.word)) bit = known.bit;
+            begins = begins || beginsWithWord(text, at, wordEnd - 1, known.word);
+        }
+        if (bit == 0 && (taken != 0 || begins))
+            failBadLine(typesettingLine, text, "is not JUSTIFY and HYPHENS separated by blanks");
+        if (bit == 0) return; // a note
+        taken = uint8_t(taken | bit);
+        at = skipBlanks(text, wordEnd, text.length);
+    }
+    settings.typesetting = taken;
+}
+
+
+// One side of the page on `lineNumber`, known to begin like a number: smallestPageSide to
+// largestPageSide pixels in the syntax of every value line, or the run ends.
+int32_t pageSide(int lineNumber, const ShortString& text, const char* problem) {
+    int32_t value = 0;
+    if (parseNumber(text, value) != 0 || value < smallestPageSide || value > largestPageSide)
+        failBadLine(lineNumber, text, problem);
+    return value;
+}
+
+// Lines 42 and 43: the page's width and height in pixels, 64 to 4096 each, in the syntax of
+// every value line, each line taken as a note when it does not begin like a number, as line 38
+// is. Two notes leave 3072 x 2304; a number and a note are refused, naming the note's line.
+void readPageSize(const ShortString& widthText, const ShortString& heightText) {
+    const bool widthGiven = beginsLikeANumber(widthText);
+    const bool heightGiven = beginsLikeANumber(heightText);
+    int32_t width = defaultPageWidth;
+    int32_t height = defaultPageHeight;
+    if (widthGiven)
+        width = pageSide(pageWidthLine, widthText, "is not a page width from 64 to 4096 pixels");
+    if (heightGiven)
+        height =
+            pageSide(pageHeightLine, heightText, "is not a page height from 64 to 4096 pixels");
+    if (widthGiven && !heightGiven)
+        failBadLine(pageHeightLine, heightText,
+                    "is no page height, but line 42 gives the page's width; they go together");
+    if (heightGiven && !widthGiven)
+        failBadLine(pageWidthLine, widthText,
+                    "is no page width, but line 43 gives the page's height; they go together");
+    setPageSize(width, height);
+}
+
+// Lines 35 to 43, after every value line has converted.
 void readOptionalLines() {
     ShortString lines[optionalLinesEnd - settingsLineCount];
     int lineNumber = settingsLineCount;
@@ -311,6 +407,9 @@ void readOptionalLines() {
         readLine(++lineNumber, line);
     readPageFormat(lines[formatLine - settingsLineCount - 1]);
     readColumnsPerPage(lines[columnsLine - settingsLineCount - 1]);
+    readTypesetting(lines[typesettingLine - settingsLineCount - 1]);
+    readPageSize(lines[pageWidthLine - settingsLineCount - 1],
+                 lines[pageHeightLine - settingsLineCount - 1]);
 }
 
 } // namespace

@@ -17,6 +17,15 @@
 // does not convert. On line 36 a first word that begins with a format word followed at once by
 // no letter ("JPEG90", "PNG;"), or that names another image format ("WEBP", "TIFF"), is
 // refused too; one that goes on with letters ("PNGX") is a note.
+//
+// Line 40 (39 is its label), the typesetting: the words JUSTIFY and HYPHENS in either case,
+// blanks or tabs between them, in any order, repeats allowed. Empty, missing, or a first word
+// that is neither is a note and leaves the plain flow; a word that begins with one of them
+// followed at once by no letter ("JUSTIFY,"), or a known word followed by anything but known
+// words, is refused.
+// Lines 42 and 43 (41 is a label) may give the page's width and height in pixels, 64 to 4096
+// each (page/page_raster.h); each is a note by line 38's rule, two notes leave 3072 x 2304,
+// and a number with a note on the other line is refused, naming the note's line.
 #pragma once
 
 #include "fileio/short_string.h"
@@ -39,7 +48,12 @@ struct Settings {
     PageFormat pageFormat = PageFormat::bmp;
     uint8_t jpegQuality = defaultJpegQuality; // 1 to 100
     uint8_t columnsPerPage = columnCount;     // the flow fills columns 1 to this, then turns
+    uint8_t typesetting = 0;                  // line 40: typesetJustify, typesetHyphens; 0 plain
 };
+
+// The bits of Settings::typesetting.
+constexpr uint8_t typesetJustify = 1;
+constexpr uint8_t typesetHyphens = 2;
 
 extern Settings settings;
 
@@ -52,6 +66,6 @@ constexpr int settingsLineCount = 34;
 int32_t parseNumber(const ShortString& text, int32_t& value);
 
 // Fills settings from the file, creating it first when it does not exist. A value that does
-// not convert, or a refused line 36 or 38, ends the run with code 106, naming the first such
-// line.
+// not convert, or a refused line 36, 38, 40, 42 or 43, ends the run with code 106, naming the
+// first such line. Sets the page size.
 void readSettings();

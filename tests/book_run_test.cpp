@@ -8,6 +8,7 @@
 #include "book/settings_text.h"
 #include "book_fixtures.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -70,11 +71,23 @@ int reportedLineSpacing(const std::string& report) {
     return std::atoi(report.c_str() + at + mark.size());
 }
 
+// The columns veltrana-book sets on the camera page at 13 pixels: equal widths and gutters.
+const std::vector<int> eightLeft = {5, 391, 777, 1163, 1549, 1935, 2321, 2707};
+const std::vector<int> eightRight = {360, 746, 1132, 1518, 1904, 2290, 2676, 3062};
+
 struct Layout {
     std::string format; // line 36, or empty for none
     int columns = 8;
-    std::vector<int> left, right; // lines 18 to 25 and 27 to 34 for fewer columns
+    std::vector<int> left = eightLeft, right = eightRight; // lines 18 to 25 and 27 to 34
+    std::string typesetting = "JUSTIFY HYPHENS";           // line 40, or empty for none
 };
+
+// The labels of lines 35, 37 and 39 in Windows-1251.
+const char* const formatLabel = "\xD4\xEE\xF0\xEC\xE0\xF2 \xF1\xF2\xF0\xE0\xED\xE8\xF6 (BMP, PNG "
+                                "\xE8\xEB\xE8 JPEG):";
+const char* const columnsLabel = "\xD7\xE8\xF1\xEB\xEE \xEA\xEE\xEB\xEE\xED\xEE\xEA (1-8):";
+const char* const typesettingLabel =
+    "\xCD\xE0\xE1\xEE\xF0 \xF1\xF2\xF0\xEE\xEA (JUSTIFY, HYPHENS):";
 
 HandRun runByHand(const std::string& folder, const std::string& book,
                   const std::vector<std::string>& fontArgs, const Layout& layout,
@@ -97,9 +110,14 @@ HandRun runByHand(const std::string& folder, const std::string& book,
         lines[17 + k] = std::to_string(layout.left[k]);
         lines[26 + k] = std::to_string(layout.right[k]);
     }
-    if (!layout.format.empty() || layout.columns != 8)
-        lines.insert(lines.end(), {"format", layout.format.empty() ? "BMP" : layout.format,
-                                   "columns", std::to_string(layout.columns)});
+    const std::string columns = layout.columns == 8 ? "" : std::to_string(layout.columns);
+    if (!layout.typesetting.empty())
+        lines.insert(lines.end(), {formatLabel, layout.format, columnsLabel, columns,
+                                   typesettingLabel, layout.typesetting});
+    else if (layout.columns != 8)
+        lines.insert(lines.end(), {formatLabel, layout.format, columnsLabel, columns});
+    else if (!layout.format.empty())
+        lines.insert(lines.end(), {formatLabel, layout.format});
     writeWholeFile(folder + "/veltrana.ini", joinLines(lines));
     const RunResult pages = runConverter(folder);
     EXPECT_EQ(pages.exitCode, 0) << pages.standardError;
@@ -136,6 +154,7 @@ struct BookCase {
     Layout layout;                    // what the hand run's settings say
     const char* extension;
     int moreParagraphs = 0; // after the text, of a line each: 152 fill a column
+    const char* said = "";  // on standard error after the font's line
 };
 
 // Runs veltrana-book and the programs by hand on the same book and compares what they made.
@@ -153,13 +172,18 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     ASSERT_EQ(made.exitCode, 0) << made.standardError;
 
     std::vector<std::string> fontArgs = {font}, textArgs;
+    std::string size = "13";
     for (size_t k = 0; k < c.options.size(); ++k) {
-        if (c.options[k] == "--size") fontArgs.insert(fontArgs.end(), {"--size", c.options[k + 1]});
+        if (c.options[k] == "--size") size = c.options[k + 1];
         if (c.options[k] == "--keep-lines") textArgs.push_back("--keep-lines");
         if (c.options[k] == "--codepage")
             for (auto* list : {&fontArgs, &textArgs})
                 list->insert(list->end(), {"--codepage", c.options[k + 1]});
     }
+    fontArgs.insert(fontArgs.end(), {"--size", size});
+    // The words are hyphenated when line 40 says HYPHENS.
+    if (c.layout.typesetting.find("HYPHENS") != std::string::npos)
+        textArgs.push_back("--hyphenate");
     const HandRun hand =
         runByHand(std::string(c.label) + "-hand", book, fontArgs, c.layout, textArgs);
     const std::string folder = c.label;
@@ -169,30 +193,23 @@ void compareWithHandRun(const std::string& font, const BookCase& c) {
     for (size_t at = summary.find(textName); at != std::string::npos;
          at = summary.find(textName, at + 1))
         summary.replace(at, textName.size(), "veltrana-book: ");
-    EXPECT_EQ(made.standardError, summary);
+    // First the code page the book chose when none was given, the font it made, and why there
+    // is no line 40 when there is none.
+    const bool chosen =
+        std::find(c.options.begin(), c.options.end(), "--codepage") == c.options.end();
+    std::string said = chosen ? "veltrana-book: code page WINDOWS-1251, the default\n" : "";
+    said += "veltrana-book: font: " + font + ", " + size + " px\n";
+    if (*c.said != '\0') said += "veltrana-book: " + std::string(c.said) + "\n";
+    EXPECT_EQ(made.standardError, said + summary);
     EXPECT_EQ(listDirectory(folder),
               (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
                                         "text.txt", "veltrana.ini"}));
     EXPECT_TRUE(readWholeFile(folder + "/TimesNewRoman13.mzf") == hand.font);
     EXPECT_EQ(readWholeFile(folder + "/text.txt"), hand.text);
-    // The settings: the default lines with the font's spacing, lines 35 to 38 only when asked.
-    const std::string settings = readWholeFile(folder + "/veltrana.ini");
-    const std::string handSettings = readWholeFile(folder + "-hand/veltrana.ini");
-    const size_t end34 = handSettings.find("format\r\n");
-    EXPECT_EQ(settings.substr(0, end34), handSettings.substr(0, end34));
-    if (end34 == std::string::npos) {
-        EXPECT_EQ(settings.size(), handSettings.size());
-    } else {
-        std::vector<std::string> lines;
-        for (size_t at = 0; at < settings.size();) {
-            const size_t cr = settings.find("\r\n", at);
-            lines.push_back(settings.substr(at, cr - at));
-            at = cr + 2;
-        }
-        ASSERT_EQ(lines.size(), 38u);
-        EXPECT_EQ(lines[35], c.layout.format.empty() ? "BMP" : c.layout.format);
-        EXPECT_EQ(lines[37], std::to_string(c.layout.columns));
-    }
+    // The settings: the default lines with the font's spacing and the columns, and after line
+    // 34 the lines needed, unused values empty.
+    EXPECT_EQ(readWholeFile(folder + "/veltrana.ini"),
+              readWholeFile(folder + "-hand/veltrana.ini"));
     const size_t pages = listDirectory(folder + "-hand/100_PANA").size();
     EXPECT_EQ(made.standardOutput, std::to_string(pages) +
                                        (pages == 1 ? " page in " : " pages in ") + folder +
@@ -220,38 +237,62 @@ using BookRun = InTempDir;
 
 TEST_F(BookRun, TextAndEpubToPagesInEveryFormatAsByHand) {
     NEED_SYSTEM_SERIF(font);
+    const Layout typeset;
+    Layout ragged;
+    ragged.typesetting = "HYPHENS";
+    Layout unhyphenated;
+    unhyphenated.typesetting = "JUSTIFY";
+    Layout plainLines;
+    plainLines.typesetting = "";
     const BookCase cases[] = {
-        {"plain", false, {}, {"", 8, {}, {}}, ".bmp"},
-        {"png", true, {"--format", "PNG"}, {"PNG", 8, {}, {}}, ".png"},
-        {"jpeg", false, {"--format=jpeg=80", "--keep-lines"}, {"JPEG 80", 8, {}, {}}, ".jpg"},
-        {"jpg", true, {"--format", "JPG"}, {"JPEG", 8, {}, {}}, ".jpg"},
-        {"bmp", true, {"--format", "BMP"}, {"BMP", 8, {}, {}}, ".bmp"},
-        {"latin", false, {"--codepage", "CP1252"}, {"", 8, {}, {}}, ".bmp"},
-        {"pngtext", false, {"--format", "png"}, {"PNG", 8, {}, {}}, ".png"},
-        {"jpeg75", true, {"--format", "JPEG 75"}, {"JPEG 75", 8, {}, {}}, ".jpg"},
+        {"plain", false, {}, typeset, ".bmp"},
+        {"png", true, {"--format", "PNG"}, {"PNG"}, ".png"},
+        {"jpeg", false, {"--format=jpeg=80", "--keep-lines"}, {"JPEG 80"}, ".jpg"},
+        {"jpg", true, {"--format", "JPG"}, {"JPEG"}, ".jpg"},
+        {"bmp", true, {"--format", "BMP"}, {"BMP"}, ".bmp"},
+        {"latin", false, {"--codepage", "CP1252"}, typeset, ".bmp"},
+        {"pngtext", false, {"--format", "png"}, {"PNG"}, ".png"},
+        {"ragged", false, {"--ragged"}, ragged, ".bmp"},
+        {"unhyphenated", true, {"--no-hyphens"}, unhyphenated, ".bmp"},
+        {"neither", false, {"--no-hyphens", "--ragged"}, plainLines, ".bmp"},
+        {"dos",
+         false,
+         {"--codepage", "CP866"},
+         plainLines,
+         ".bmp",
+         0,
+         "code page CP866 has no no-break space at 0xA0 and soft hyphen at 0xAD: ragged lines, "
+         "no hyphens"},
+        {"jpeg75", true, {"--format", "JPEG 75"}, {"JPEG 75"}, ".jpg"},
     };
     for (const BookCase& c : cases)
         compareWithHandRun(font, c);
-    // Without options the settings are the default file but for line 4.
-    std::vector<std::string> lines = defaultSettingsLines();
-    const HandRun hand = runByHand("check", "plain.txt", {font}, {"", 8, {}, {}});
-    lines[3] = std::to_string(hand.lineSpacing);
-    EXPECT_EQ(readWholeFile("plain/veltrana.ini"), joinLines(lines));
+    // Without options the ink stays inside the eight columns and lines 14 to 16.
+    const RgbPage page = readPage("plain/100_PANA/P1000001.bmp");
+    ASSERT_FALSE(page.rgb.empty());
     long inside = 0, outside = 0;
-    countInkOfDefaultTextArea(readPage("plain/100_PANA/P1000001.bmp"), inside, outside);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            if (!page.dark(x, y)) continue;
+            bool inColumn = false;
+            for (int k = 0; k < 8; ++k)
+                inColumn = inColumn || (x >= eightLeft[k] && x <= eightRight[k]);
+            (inColumn && y >= 5 && y <= 2294 ? inside : outside) += 1;
+        }
     EXPECT_GT(inside, 1000);
     EXPECT_EQ(outside, 0);
 }
 
 TEST_F(BookRun, FewerColumnsAreWiderBetweenTheDefaultOuterEdges) {
     NEED_SYSTEM_SERIF(font);
+    Layout one;
+    one.columns = 1;
+    one.left = {5};
+    one.right = {3062};
+    const Layout four = {"PNG", 4, {5, 776, 1547, 2318}, {749, 1520, 2291, 3062}};
     const BookCase cases[] = {
-        {"one", false, {"--columns", "1"}, {"", 1, {5}, {3062}}, ".bmp", 400},
-        {"four",
-         true,
-         {"--columns=4", "--format", "png"},
-         {"PNG", 4, {5, 777, 1549, 2321}, {746, 1518, 2290, 3062}},
-         ".png"},
+        {"one", false, {"--columns", "1"}, one, ".bmp", 400},
+        {"four", true, {"--columns=4", "--format", "png"}, four, ".png"},
     };
     for (const BookCase& c : cases)
         compareWithHandRun(font, c);
@@ -264,6 +305,7 @@ TEST_F(BookRun, LargeFontGetsTheLineSpacingVeltranaFontReports) {
                               {"--size", "36", "--columns", "1", "--format", "JPEG"},
                               {"JPEG", 1, {5}, {3062}},
                               ".jpg"});
+    // Its gutters would be 72 pixels: with one column there are none.
     const ProgramResult report =
         runProgram(".", VELTRANA_FONT_BINARY, {"--size", "36", "-o", "36.mzf", font});
     const int spacing = reportedLineSpacing(report.standardOutput);
@@ -353,16 +395,20 @@ TerminalRun runBookOnTerminal(const std::vector<std::string>& args,
 TEST_F(BookRun, OnATerminalOneLineSaysWhereThePagesAre) {
     NEED_SYSTEM_SERIF(font);
     writeWholeFile("book.txt", "A fine text.\n");
-    TerminalRun run = runBookOnTerminal({"--font", font, "-o", directory + "/pages", "book.txt"});
+    TerminalRun run =
+        runBookOnTerminal({"--font", font, "--no-hyphens", "-o", directory + "/pages", "book.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.shown;
-    const std::string converterLine = "1 page in 100_PANA\r\n";
+    const std::string codePageLine = "veltrana-book: code page WINDOWS-1251, the default\r\n";
+    const std::string converterLine =
+        "veltrana-book: font: " + font + ", 13 px\r\n1 page in 100_PANA\r\n";
     const std::string ownLine = "1 page in " + directory + "/pages/100_PANA\r\n";
-    EXPECT_EQ(run.shown, converterLine + "\033[A\r\033[K" + ownLine);
+    EXPECT_EQ(run.shown, codePageLine + converterLine + "\033[A\r\033[K" + ownLine);
     // With standard output elsewhere, the converter's line is all the terminal shows.
-    run = runBookOnTerminal({"--font", font, "-o", directory + "/pages", "book.txt"},
-                            directory + "/said.txt");
+    run =
+        runBookOnTerminal({"--font", font, "--no-hyphens", "-o", directory + "/pages", "book.txt"},
+                          directory + "/said.txt");
     ASSERT_EQ(run.exitCode, 0) << run.shown;
-    EXPECT_EQ(run.shown, converterLine);
+    EXPECT_EQ(run.shown, codePageLine + converterLine);
     EXPECT_EQ(readWholeFile("said.txt"), "1 page in " + directory + "/pages/100_PANA\n");
 }
 
@@ -399,6 +445,8 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
         {{"--columns", "9", "book.txt"}, "bad number of columns \"9\": give one from 1 to 8"},
         {{"--columns", "0", "book.txt"}, "bad number of columns \"0\""},
         {{"--columns", "4x", "book.txt"}, "bad number of columns \"4x\""},
+        {{"--device", "watch", "book.txt"}, "unknown device \"watch\": give one of camera, "},
+        {{"--page", "20x20", "book.txt"}, "bad page size \"20x20\""},
         {{"--format", "GIF", "book.txt"}, "bad page format \"GIF\""},
         {{"--format", "JPEG=0", "book.txt"}, "bad page format \"JPEG=0\""},
         {{"--format", "PNG=5", "book.txt"}, "bad page format \"PNG=5\""},
@@ -454,10 +502,15 @@ TEST_F(BookRun, FailedConversionKeepsWhatWasWrittenAndExitsFour) {
     chmod("bin/veltrana", 0755);
     writeWholeFile("book.txt", "A fine text.\n");
     const std::string copy = directory + "/bin/veltrana-book";
-    const ProgramResult failed = runProgram(".", copy.c_str(), {"--font", font, "book.txt"});
+    const ProgramResult failed =
+        runProgram(".", copy.c_str(), {"--font", font, "--no-hyphens", "book.txt"});
     EXPECT_EQ(failed.exitCode, 4);
-    EXPECT_EQ(failed.standardError.rfind("Error!\nRunError #101 at 0001:0002\n"
-                                         "veltrana-book: the conversion failed",
+    EXPECT_EQ(failed.standardError.rfind("veltrana-book: code page WINDOWS-1251, the default\n"
+                                         "veltrana-book: font: " +
+                                             font +
+                                             ", 13 px\n"
+                                             "Error!\nRunError #101 at 0001:0002\n"
+                                             "veltrana-book: the conversion failed",
                                          0),
               0u)
         << failed.standardError;
@@ -527,7 +580,7 @@ TEST_F(BookRun, SeveralBooksAndAFolderEachInItsFolderThenOneSummary) {
              "RunError #5\nveltrana-book: the conversion failed (" + directory +
                  "/bin/veltrana ended with exit status 4); what it wrote stays in "
                  "\"shelf/fails\"\n",
-             std::string("veltrana-book: 2 notes moved behind the text, each after its mark\n"),
+             std::string("veltrana-book: 1 note moved behind the text, each after its mark\n"),
              std::string("veltrana-book: folder \"nothing\" holds no book (.epub .fb2 .fb2.zip "
                          ".html .htm .xhtml .txt, also .gz)\n")}) {
         at = run.standardError.find(line, at);
@@ -628,8 +681,8 @@ TEST_F(BookRun, FoldersOfOthersAreRefusedAndNeverEmptied) {
     mkdir("planted", 0777);
     writeWholeFile("planted/photo.jpg", "keep me");
     writeWholeFile("planted/.veltrana-book", "");
-    const std::string pages = runBook(".", {"--font", font, "-o", "p1", "book.txt"}).standardError;
-    ASSERT_EQ(pages, "");
+    const ProgramResult pages = runBook(".", {"--font", font, "-o", "p1", "book.txt"});
+    ASSERT_EQ(pages.exitCode, 0) << pages.standardError;
     writeWholeFile("p1/notes.txt", "keep me");
     ASSERT_EQ(runBook(".", {"--font", font, "-o", "p2", "book.txt"}).exitCode, 0);
     writeWholeFile("p2/100_PANA/holiday.jpg", "keep me");
@@ -808,7 +861,9 @@ TEST_F(BookRun, PagesThatCannotGoLeaveTheEarlierRunAsItWasOrAside) {
     const ProgramResult aside = runBook(".", {"--font", font, "book.txt"});
     setImmutable("book/.veltrana-book-old-1-100_PANA/P1000001.bmp", false);
     EXPECT_EQ(aside.exitCode, 0) << aside.standardError;
-    EXPECT_EQ(aside.standardError.rfind("veltrana-book: warning: cannot remove ", 0), 0u)
+    EXPECT_NE(aside.standardError.find(
+                  "veltrana-book: warning: cannot remove \"book/.veltrana-book-old-1-100_PANA/"),
+              std::string::npos)
         << aside.standardError;
     EXPECT_EQ(aside.standardOutput, "1 page in book/100_PANA\n");
     EXPECT_EQ(readWholeFile("book/text.txt"), "Another text, as the book was mended.\r\n");
@@ -844,58 +899,63 @@ TEST_F(BookRun, StoppedRunStopsTheConverterAndARerunTakesTheFolder) {
     EXPECT_EQ(readWholeFile("book/100_PANA/P1000001.bmp").size(), bmpPageFileBytes);
 }
 
+// Without --codepage the book's language chooses the code page of the font and the text.
+TEST_F(BookRun, TheBooksLanguageChoosesTheCodePage) {
+    NEED_SYSTEM_SERIF(font);
+    writeWholeFile("buch.html", "<html lang=\"de\"><body><p>Gr\u00FC\u00DFe aus K\u00F6ln, "
+                                "\u0141\u00F3d\u017A.</p></body></html>");
+    const ProgramResult made = runBook(".", {"--font", font, "--no-hyphens", "buch.html"});
+    ASSERT_EQ(made.exitCode, 0) << made.standardError;
+    EXPECT_EQ(made.standardError.rfind("veltrana-book: code page CP1252, from the book's "
+                                       "language (de)\n",
+                                       0),
+              0u)
+        << made.standardError;
+    EXPECT_EQ(readWholeFile("buch/text.txt"), "Gr\xFC\xDF"
+                                              "e aus K\xF6ln, L\xF3"
+                                              "dz.\r\n");
+    // The font holds the code page's letters: the same strip veltrana-font makes for CP1252.
+    ASSERT_EQ(runProgram(".", VELTRANA_FONT_BINARY, {"--codepage", "CP1252", "-o", "ref.mzf", font})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(readWholeFile("buch/TimesNewRoman13.mzf") == readWholeFile("ref.mzf"));
+}
+
 TEST_F(BookRun, DefaultFontAndHelp) {
-    const std::string liberation2 =
-        "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
-    if (pathExists(liberation2)) {
+    const std::string ptSerif = "/usr/share/fonts/truetype/paratype/PTF55F.ttf";
+    if (pathExists(ptSerif)) {
         writeWholeFile("book.txt", "A fine text.\n");
         const ProgramResult made = runBook(".", {"book.txt"});
         ASSERT_EQ(made.exitCode, 0) << made.standardError;
-        EXPECT_EQ(made.standardError, "");
-        ASSERT_EQ(runProgram(".", VELTRANA_FONT_BINARY, {"-o", "ref.mzf", liberation2}).exitCode,
-                  0);
+        EXPECT_EQ(made.standardError.rfind("veltrana-book: code page WINDOWS-1251, the default\n"
+                                           "veltrana-book: font: " +
+                                               ptSerif + ", 13 px\n",
+                                           0),
+                  0u)
+            << made.standardError;
+        ASSERT_EQ(runProgram(".", VELTRANA_FONT_BINARY, {"-o", "ref.mzf", ptSerif}).exitCode, 0);
         EXPECT_TRUE(readWholeFile("book/TimesNewRoman13.mzf") == readWholeFile("ref.mzf"));
     }
     const ProgramResult help = runBook(".", {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.standardOutput.rfind("Usage: veltrana-book [OPTION]... BOOK...\n", 0), 0u);
-    for (const char* option : {"--output", "--font", "--size", "--codepage", "--format",
-                               "--columns", "--from", "--keep-lines"})
+    for (const char* option :
+         {"--output", "--font", "--size", "--codepage", "--format", "--columns", "--device",
+          "--page", "--ragged", "--no-hyphens", "--from", "--keep-lines"})
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
     // Every kind of book the readers take is named.
     for (const char* kind : {"plain text", "FictionBook 2", "EPUB", "HTML"})
         EXPECT_NE(help.standardOutput.find(kind), std::string::npos) << kind;
+    // The presets, one line each, and nothing else done.
+    const ProgramResult devices = runBook(".", {"--device", "list"});
+    EXPECT_EQ(devices.exitCode, 0);
+    EXPECT_EQ(devices.standardError, "");
+    for (const char* name :
+         {"camera ", "frame ", "frame-wide ", "tv ", "tv-4k ", "phone ", "ereader "})
+        EXPECT_NE(devices.standardOutput.find(std::string("\n") + name), std::string::npos) << name;
     const ProgramResult version = runBook(".", {"-V"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput.rfind("veltrana-book ", 0), 0u);
-}
-
-TEST(BookSettings, ColumnEdgesOfEqualWidthWithTheDefaultGap) {
-    const struct {
-        int columns;
-        std::vector<int> left, right; // of the columns used
-    } cases[] = {
-        {1, {5}, {3062}},
-        {2, {5, 1549}, {1518, 3062}},
-        {3, {5, 1034, 2063}, {1003, 2032, 3061}}, // 3057 - 2 * 31 = 2995 = 3 * 998 + 1
-        {4, {5, 777, 1549, 2321}, {746, 1518, 2290, 3062}},
-        {7, {5, 446, 887, 1328, 1769, 2210, 2651}, {415, 856, 1297, 1738, 2179, 2620, 3061}},
-    };
-    const ColumnEdges defaults = columnEdges(8);
-    EXPECT_EQ(std::vector<int>(defaults.left, defaults.left + 8),
-              (std::vector<int>{5, 410, 794, 1177, 1560, 1943, 2327, 2702}));
-    EXPECT_EQ(std::vector<int>(defaults.right, defaults.right + 8),
-              (std::vector<int>{379, 784, 1167, 1550, 1934, 2317, 2700, 3062}));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.columns);
-        const ColumnEdges edges = columnEdges(c.columns);
-        EXPECT_EQ(std::vector<int>(edges.left, edges.left + c.columns), c.left);
-        EXPECT_EQ(std::vector<int>(edges.right, edges.right + c.columns), c.right);
-        for (int k = c.columns; k < 8; ++k) {
-            EXPECT_EQ(edges.left[k], defaults.left[k]);
-            EXPECT_EQ(edges.right[k], defaults.right[k]);
-        }
-    }
 }
 
 TEST(BookSettings, FolderNamedAfterTheBookWithoutItsExtensions) {
@@ -941,4 +1001,128 @@ TEST_F(BookDefaultFont, FirstInstalledCandidateWithAWarningForAFallback) {
     std::string chosen, warning;
     EXPECT_EQ(chooseDefaultFont({"a.ttf", "b.ttf"}, chosen, warning),
               "no font given, and none of a.ttf b.ttf is installed; name one with --font");
+}
+
+namespace {
+
+// A running text of `paragraphs` paragraphs of Russian and English words, made here.
+std::string runningText(int paragraphs) {
+    static const char* const words[] = {
+        "\xD1\x80\xD0\xB5\xD0\xBA\xD0\xB0",                 // река
+        "\xD0\xB4\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB3\xD0\xB0", // дорога
+        "\xD0\xB8",                                         // и
+        "\xD0\xB1\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5"
+        "\xD0\xBA\xD0\xB0",                 // библиотека
+        "\xD0\xB2",                         // в
+        "\xD1\x82\xD0\xB8\xD1\x85\xD0\xBE", // тихо
+        "harbour",
+        "the",
+        "village",
+        "of",
+        "remembered",
+        "quietly",
+        "lanterns",
+        "a"};
+    std::string text;
+    unsigned state = 7;
+    for (int p = 0; p < paragraphs; ++p) {
+        for (int w = 0; w < 60; ++w) {
+            state = state * 1103515245u + 12345u;
+            text += words[(state >> 16) % (sizeof words / sizeof words[0])];
+            text += w == 59 ? ".\n\n" : (state >> 8) % 9 == 0 ? ", " : " ";
+        }
+    }
+    return text;
+}
+
+// The columns of a page, told from its ink: the runs of x that hold ink in the text's rows,
+// where a blank stretch wider than `widestBlank` pixels parts two columns.
+int inkColumns(const RgbPage& page, int widestBlank, int& leftInk, int& rightInk) {
+    std::vector<bool> inked(size_t(page.width), false);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.dark(x, y)) inked[size_t(x)] = true;
+    int columns = 0, blank = widestBlank + 1;
+    leftInk = rightInk = -1;
+    for (int x = 0; x < page.width; ++x) {
+        if (!inked[size_t(x)]) {
+            ++blank;
+            continue;
+        }
+        if (blank > widestBlank) ++columns;
+        if (leftInk < 0) leftInk = x;
+        rightInk = x;
+        blank = 0;
+    }
+    return columns;
+}
+
+} // namespace
+
+// A run per preset, and with options over a preset and with --page: the pages' size, format
+// and columns as their own readers and pixels show them.
+TEST_F(BookRun, EveryPresetMakesPagesOfItsDevice) {
+    NEED_SYSTEM_SERIF(font);
+    writeWholeFile("long.txt", runningText(300));
+    const struct {
+        std::vector<std::string> options;
+        int width, height, columns, pixelSize;
+        const char* extension;
+    } cases[] = {
+        {{"--device", "camera"}, 3072, 2304, 8, 13, ".jpg"},
+        {{"--device", "frame"}, 1024, 768, 2, 16, ".jpg"},
+        {{"--device", "frame-wide"}, 1280, 800, 2, 19, ".jpg"},
+        {{"--device", "tv"}, 1920, 1080, 2, 28, ".jpg"},
+        {{"--device", "tv-4k"}, 3840, 2160, 3, 38, ".jpg"},
+        {{"--device", "phone"}, 1080, 2400, 1, 32, ".jpg"},
+        {{"--device", "ereader"}, 1072, 1448, 1, 32, ".jpg"},
+        {{"--device", "tv", "--columns", "3", "--format", "PNG", "--size", "24"},
+         1920,
+         1080,
+         3,
+         24,
+         ".png"},
+        // For --page the columns follow the text: 0, as many as line 38 says.
+        {{"--page", "1366x768"}, 1366, 768, 0, 17, ".jpg"},
+        {{"--page", "800x600", "--format", "bmp", "--ragged"}, 800, 600, 0, 13, ".bmp"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        const std::string folder = "run" + std::to_string(++run);
+        std::vector<std::string> args = {"--font", font, "-o", folder};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("long.txt");
+        const ProgramResult made = runBook(".", args);
+        ASSERT_EQ(made.exitCode, 0) << made.standardError;
+        EXPECT_EQ(made.standardError.rfind("veltrana-book: code page WINDOWS-1251, the default\n"
+                                           "veltrana-book: font: " +
+                                               font + ", " + std::to_string(c.pixelSize) + " px\n",
+                                           0),
+                  0u)
+            << made.standardError;
+        const std::vector<std::string> pages = listDirectory(folder + "/100_PANA");
+        ASSERT_GE(pages.size(), 2u); // so that page 1 is full
+        EXPECT_EQ(pages[0], std::string("P1000001") + c.extension);
+        const RgbPage page = readPage(folder + "/100_PANA/" + pages[0], c.width, c.height);
+        ASSERT_FALSE(page.rgb.empty());
+        int columns = c.columns;
+        if (columns == 0) {
+            const std::string settings = readWholeFile(folder + "/veltrana.ini");
+            size_t at = 0;
+            for (int line = 1; line < 38; ++line)
+                at = settings.find("\r\n", at) + 2;
+            columns = std::atoi(settings.c_str() + at);
+            EXPECT_GE(columns, 1);
+        }
+        int leftInk = 0, rightInk = 0;
+        EXPECT_EQ(inkColumns(page, c.pixelSize * 3 / 2, leftInk, rightInk), columns);
+        // The text keeps off the page's edges.
+        EXPECT_GE(leftInk, 5);
+        EXPECT_LE(rightInk, c.width - 6);
+        if (c.width != 3072) {
+            EXPECT_GT(leftInk, c.pixelSize / 2);
+            EXPECT_LT(rightInk, c.width - 1 - c.pixelSize / 2);
+        }
+    }
 }

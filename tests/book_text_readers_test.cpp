@@ -88,6 +88,14 @@ std::string epubOf(const std::string& body) {
     return zipArchive(epubWithChapter(body));
 }
 
+// The same, its page declaring a language.
+std::string epubInLanguage(const std::string& body, const std::string& language) {
+    std::vector<ZipMember> members = epubWithChapter(body);
+    members.back().contents =
+        replaced(members.back().contents, "<html ", "<html lang=\"" + language + "\" ");
+    return zipArchive(members);
+}
+
 } // namespace
 
 TEST(HtmlBooks, ByContentOrByName) {
@@ -127,6 +135,56 @@ TEST(HtmlBooks, ByContentOrByName) {
     EXPECT_EQ(read("Use <html> to start.\n").kind, BookKind::plainText);
 }
 
+TEST(Books, KeepTheLanguageTheyDeclare) {
+    // An EPUB whose package document and first page say what is given (empty: nothing).
+    const auto epub = [](const std::string& dcLanguage, const std::string& pageAttributes) {
+        std::vector<ZipMember> members = epubWithChapter("<p>Text</p>");
+        if (!dcLanguage.empty())
+            members[2].contents = replaced(
+                members[2].contents, "<manifest>",
+                "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>T</dc:title>"
+                "<dc:language>" +
+                    dcLanguage + "</dc:language></metadata><manifest>");
+        members[3].contents =
+            replaced(members[3].contents, "<html ", "<html " + pageAttributes + " ");
+        return zipArchive(members);
+    };
+    const std::string fb2 = fb2Sample();
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {"EPUB dc:language", epub("ru", ""), "ru"},
+        {"EPUB dc:language over the page's", epub("en-GB", "xml:lang=\"de\""), "en-gb"},
+        {"EPUB without dc:language: the first page's xml:lang", epub("", "xml:lang=\"uk_UA\""),
+         "uk-ua"},
+        {"EPUB without dc:language: the first page's lang", epub("", "lang=\"DE\""), "de"},
+        {"EPUB declaring none", epub("", ""), ""},
+        {"FB2 title-info lang", replaced(fb2, "<book-title>", "<lang> RU </lang><book-title>"),
+         "ru"},
+        {"FB2 lang outside title-info",
+         replaced(fb2, "<description>",
+                  "<description><document-info><lang>en</lang>"
+                  "</document-info>"),
+         ""},
+        {"FB2 declaring none", fb2, ""},
+        {"HTML lang", "<!DOCTYPE html><html lang=\"en-US\"><body><p>Text</p></body></html>",
+         "en-us"},
+        {"XHTML xml:lang",
+         replaced(epubWithChapter("<p>Text</p>").back().contents, "<html ",
+                  "<html xml:lang=\"ru-RU\" "),
+         "ru-ru"},
+        {"HTML lang that is no tag", "<html lang=\"ru, en\"><body><p>Text</p></body></html>", ""},
+        {"plain text", "Text, with <html lang=\"ru\"> in it.\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BookKind kind;
+        EXPECT_EQ(readBook(c.bytes, {}, kind, "book").language, c.expected);
+    }
+}
+
 TEST(HtmlBooks, BrokenXhtmlIsReadAsHtml) {
     // An e-mail address in angle brackets, as metadata pages have it: no well-formed XML.
     const std::string broken = "<h1>About</h1><p>Write to <name@host> today.</p>";
@@ -139,7 +197,7 @@ TEST(HtmlBooks, BrokenXhtmlIsReadAsHtml) {
     const Read sample = read(zipArchive(members));
     EXPECT_EQ(sample.text, epubSampleParagraphs);
     EXPECT_EQ(sample.notices,
-              "1 page read as HTML: OPS/second.xhtml\n2 notes moved behind the text, each after "
+              "1 page read as HTML: OPS/second.xhtml\n1 note moved behind the text, each after "
               "its mark");
     // A single XHTML file likewise.
     const Read single = read(epubWithChapter(broken).back().contents, "about.xhtml");
@@ -179,13 +237,14 @@ TEST(XhtmlStructure, ListingsBreaksListsTablesImages) {
         {"neighbouring images stand apart",
          "<p><img alt=\"North\"/><img alt=\"South\"/></p><p>A <img alt=\"star\"/>in text</p>",
          "North|South|A star in text"},
-        {"MathML formulas give their TeX, their alternative text or their symbols",
+        {"MathML formulas give their TeX, else their content in a line, else their alttext",
          "<p>So <math><semantics><mrow><mi>E</mi><mo>=</mo><msup><mi>c</mi><mn>2</mn></msup>"
          "</mrow><annotation encoding=\"application/x-tex\">E=c^2</annotation></semantics>"
-         "</math>, <math alttext=\"a + b\"><mi>a</mi></math> and <math><msqrt><mn>2</mn>"
+         "</math>, <math alttext=\"a + b\"><mi>a</mi></math>, <math alttext=\"a picture\">"
+         "<mglyph src=\"f.png\"/></math> and <math><msqrt><mn>2</mn>"
          "</msqrt><mo>\u2248</mo><mn>1.4</mn><annotation-xml><mi>q</mi></annotation-xml></math>"
          ".</p><math display=\"block\"><mi>x</mi><mo>&lt;</mo><mn>1</mn></math><p>End.</p>",
-         "So E=c^2, a + b and 2\u22481.4.|x<1|End."},
+         "So E=c^2, a, a picture and sqrt(2) \u2248 1.4.|x < 1|End."},
         {"headings' permalinks are left out, a pilcrow in the text stays",
          "<h2>Intro<a class=\"headerlink\" href=\"#intro\" title=\"Permalink\">\u00B6</a></h2>"
          "<p>Text<a href=\"#p1\">\u00B6</a> and \u00B6 3, see <a href=\"b.xhtml\">\u00B6 4</a>"
@@ -212,6 +271,99 @@ TEST(XhtmlStructure, ListingsBreaksListsTablesImages) {
               "> a|>b|1 | 2");
 }
 
+TEST(Formulas, InALineAsPlainTextWritesThem) {
+    const struct {
+        const char* name;
+        std::string math;
+        std::string expected;
+    } cases[] = {
+        {"a subscript, an operator between operands",
+         "<msub><mi>x</mi><mn>1</mn></msub><mo>+</mo><mi>y</mi>", "x_1 + y"},
+        {"a subscript of two letters in brackets",
+         "<msub><mi>a</mi><mrow><mi>i</mi><mi>j</mi></mrow></msub>", "a_(ij)"},
+        {"powers, a number as one",
+         "<msup><mi>x</mi><mn>2</mn></msup><mo>=</mo><msup><mn>2</mn>"
+         "<mn>10</mn></msup>",
+         "x^2 = 2^10"},
+        {"a root and a fraction",
+         "<msqrt><mi>x</mi></msqrt><mo>-</mo><mfrac><mi>a</mi><mi>b</mi>"
+         "</mfrac>",
+         "sqrt(x) - a/b"},
+        {"a fraction of sums",
+         "<mfrac><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mn>2</mn></mfrac>", "(a + b)/2"},
+        {"a leading minus, function application",
+         "<mo>-</mo><mi>f</mi><mo>&#x2061;</mo><mo>(</mo><mi>x</mi><mo>)</mo>", "-f(x)"},
+        {"a sum with its limits",
+         "<munderover><mo>&#x2211;</mo><mrow><mi>i</mi><mo>=</mo><mn>1</mn></mrow><mi>n</mi>"
+         "</munderover><msub><mi>x</mi><mi>i</mi></msub>",
+         "\u2211_(i = 1)^n x_i"},
+        {"an accent over a letter", "<mover accent=\"true\"><mi>v</mi><mo>&#x2192;</mo></mover>",
+         "v"},
+        {"a matrix",
+         "<mrow><mo>[</mo><mtable><mtr><mtd><mn>1</mn></mtd><mtd><mn>0</mn></mtd></mtr><mtr>"
+         "<mtd><mn>0</mn></mtd><mtd><mn>1</mn></mtd></mtr></mtable><mo>]</mo></mrow>",
+         "[[1 0; 0 1]]"},
+        {"a set", "<mi>x</mi><mo>&#x2208;</mo><mi>A</mi><mo>&#x2286;</mo><mi>B</mi>",
+         "x \u2208 A \u2286 B"},
+        {"fenced with its separators",
+         "<mfenced open=\"&#x27E8;\" close=\"&#x27E9;\"><mi>u</mi><mi>v</mi></mfenced>",
+         "\u27E8u, v\u27E9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read("<html><body><p><math>" + c.math + "</math></p></body></html>").text,
+                  c.expected);
+    }
+    // An alternative text that five formulas share says nothing of them; one of its own does.
+    std::string placeholders;
+    for (int i = 0; i < 5; ++i)
+        placeholders += "<p>(" + std::to_string(i) +
+                        ")<math alttext=\"Alternative text not available\"><mglyph "
+                        "src=\"m.png\"/></math></p>";
+    EXPECT_EQ(read("<html><body>" + placeholders +
+                   "<p><math alttext=\"a circle\"><mglyph src=\"c.png\"/></math></p>")
+                  .text,
+              "(0)|(1)|(2)|(3)|(4)|a circle");
+}
+
+TEST(Navigation, BarsAndLinksAroundTheTextAreLeftOut) {
+    const struct {
+        const char* name;
+        std::string body;
+        std::string expected;
+    } cases[] = {
+        {"DocBook's bars and its docnav list",
+         "<div class=\"navheader\"><table><tr><td><a accesskey=\"p\" href=\"a.html\">"
+         "\u041F\u0440\u0435\u0434.</a></td><td><a href=\"c.html\">\u0421\u043B\u0435\u0434."
+         "</a></td></tr></table><hr/></div><h2>\u0413\u043B\u0430\u0432\u0430</h2><p>\u0422\u0435"
+         "\u043A\u0441\u0442.</p><div class=\"navfooter\"><a href=\"index.html\">\u041D\u0430"
+         "\u0447\u0430\u043B\u043E</a></div><ul class=\"docnav\"><li><a href=\"a.html\">"
+         "Prev</a></li></ul>",
+         "#\u0413\u043B\u0430\u0432\u0430|\u0422\u0435\u043A\u0441\u0442."},
+        {"DITA's related links and family links",
+         "<h1>Topic</h1><p>Body.</p><div class=\"related-links\"><div class=\"familylinks\">"
+         "<div class=\"parentlink\"><strong>Parent topic:</strong> <a href=\"p.html\">Guide"
+         "</a></div></div></div><div class=\"familylinks\"><div class=\"previouslink\"><strong>"
+         "Previous topic:</strong> <a href=\"a.html\">A</a></div></div>",
+         "#Topic|Body."},
+        {"Sphinx's relbar and sidebar, a nav element, role navigation",
+         "<div class=\"related\" role=\"navigation\"><ul><li><a href=\"g.html\">index</a>"
+         "</li></ul></div><div class=\"sphinxsidebar\"><h3>Contents</h3><p>x</p></div><nav>"
+         "<a href=\"e.epub\">Download the ebook</a></nav><p>Prose.</p>",
+         "Prose."},
+        {"a paragraph of links that only lead around; such a word inside a sentence stays",
+         "<p>Read on.</p><p>&#xAB; <a href=\"1.html\">Previous</a> | <a href=\"top.html\">Up"
+         "</a> | <a href=\"3.html\">Next</a> &#xBB;</p><p>See the <a href=\"3.html\">next</a>"
+         " page.</p><p><a href=\"a.html\">Zur\u00FCck</a></p>",
+         "Read on.|See the next page."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read("<html><body>" + c.body + "</body></html>").text, c.expected);
+        EXPECT_EQ(read(epubOf(c.body)).text, c.expected);
+    }
+}
+
 TEST(Notes, KeptAfterTheTextWithTheirMarks) {
     const struct {
         const char* name;
@@ -233,11 +385,11 @@ TEST(Notes, KeptAfterTheTextWithTheirMarks) {
                 "role=\"doc-endnotes\"><hr/><h2>Endnotes</h2><ol><li id=\"fn1\" "
                 "role=\"doc-endnote\"><p>The note.<a href=\"#fnref1\" "
                 "role=\"doc-backlink\">\u21A9\uFE0E</a></p></li></ol></section>"),
-         "Text[1].||#Endnotes|[1] The note.", 1},
+         "Text[1].||#Endnotes|[1] The note.", 0},
         {"a list of notes whose items are not typed",
          epubOf("<p>X<a epub:type=\"noteref\" href=\"#a\">a</a></p><div "
                 "epub:type=\"endnotes\"><ol><li id=\"a\">Alpha.</li><li>Beta.</li></ol></div>"),
-         "X[a]||#Notes|[a] Alpha.|Beta.", 2},
+         "X[a]||#Notes|[a] Alpha.|Beta.", 0},
         {"EPUB 2: marks in superscript, back arrows dropped, notes where they are",
          epubOf("<p>\u043F\u0435\u0440\u0435\u043C\u0435\u043D\u043D\u044B\u043C<a "
                 "href=\"notes.xhtml#n1\" id=\"r1\"><sup>1</sup></a> and 2<sup>10</sup>.</p>"
@@ -266,8 +418,37 @@ TEST(Notes, KeptAfterTheTextWithTheirMarks) {
                      "</p></title><p>Three.</p></section></section>"),
          "Word[1] and word[2].||#\u041F\u0440\u0438\u043C\u0435\u0447\u0430\u043D\u0438\u044F|"
          "[1] One.|[2] Two,|continued.||#Part two|[3] Three.",
-         3},
-        {"FB2 sample", fb2Sample(), fb2SampleParagraphs, 1},
+         0},
+        {"FB2 sample", fb2Sample(), fb2SampleParagraphs, 0},
+        {"FB2 notes body before a body of the text: its notes move",
+         fb2WithBody("<p>Word<a l:href=\"#n1\" type=\"note\">1</a>.</p></body><body "
+                     "name=\"notes\"><section id=\"n1\"><p>One.</p></section></body><body><p>"
+                     "Epilogue.</p>"),
+         "Word[1].||Epilogue.||#Notes|[1] One.", 1},
+        {"a section of rear notes with an introduction and headings of its parts",
+         epubOf("<p>April<a epub:type=\"noteref\" href=\"#n1\">1</a>, lilacs<a "
+                "epub:type=\"noteref\" href=\"#n2\">2</a>.</p><section "
+                "epub:type=\"rearnotes\"><h2>Notes on the poem</h2><p>Not only the title.</p>"
+                "<p>A second word.</p><h3>I. The burial</h3><ol><li id=\"n1\" "
+                "epub:type=\"rearnote\"><p>Line 1.<a epub:type=\"backlink\" href=\"#r1\">"
+                "\u21A9</a></p></li></ol><h3>II. A game</h3><p>An aside between parts.</p><aside "
+                "epub:type=\"rearnote\" id=\"n2\"><p>Line 2.</p></aside></section>"),
+         "April[1], lilacs[2].||#Notes on the poem|Not only the title.|A second word.||"
+         "#I. The burial|[1] Line 1.||#II. A game|An aside between parts.|[2] Line 2.",
+         0},
+        {"footnotes amid the text move behind it; the heading in the book's language",
+         epubInLanguage("<p>Wort<a epub:type=\"noteref\" href=\"#n1\">1</a>.</p><aside "
+                        "epub:type=\"footnote\" id=\"n1\"><p>Eins.</p></aside><p>Weiter.</p>",
+                        "de-DE"),
+         "Wort[1].|Weiter.||#Anmerkungen|[1] Eins.", 1},
+        {"a Russian FB2 that names no language: its notes heading in Russian",
+         fb2WithBody("<p>\u0421\u043B\u043E\u0432\u043E<a l:href=\"#n1\" type=\"note\">1</a>."
+                     "</p></body><body name=\"notes\"><section id=\"n1\"><p>\u041E\u0434\u0438"
+                     "\u043D.</p></section>"),
+         "\u0421\u043B\u043E\u0432\u043E[1].||#\u041F\u0440\u0438\u043C\u0435\u0447\u0430"
+         "\u043D\u0438\u044F|[1] \u041E\u0434\u0438\u043D.",
+         0},
+
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

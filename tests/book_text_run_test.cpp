@@ -59,6 +59,18 @@ ProgramResult runBookTextWithin(const std::string& directory, rlim_t bytes,
 
 using BookTextRun = InTempDir;
 
+TEST_F(BookTextRun, CodePageAutoTakesTheBooksLanguage) {
+    writeWholeFile("ksiazka.html", "<html lang=\"pl-PL\"><body><p>Za\u017C\u00F3\u0142\u0107 "
+                                   "g\u0119\u015Bl\u0105 ja\u017A\u0144.</p></body></html>");
+    const ProgramResult result = runBookText(directory, {"--codepage=Auto", "ksiazka.html"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(readWholeFile("text.txt"), "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1.\r\n");
+    EXPECT_EQ(result.standardError,
+              "veltrana-text: code page WINDOWS-1250, from the book's language (pl-pl)\n");
+    EXPECT_EQ(result.standardOutput,
+              "text.txt: 1 paragraph, 20 bytes in WINDOWS-1250, from an HTML book\n");
+}
+
 TEST_F(BookTextRun, WritesCrLfParagraphsAndSummarisesReplacements) {
     writeWholeFile("story.txt", "First paragraph, with a dash \xE2\x80\x94 here,\n"
                                 "and its second line.\n"
@@ -96,7 +108,7 @@ TEST_F(BookTextRun, SaysWhichPagesWereReadAsHtmlAndHowManyNotesMoved) {
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError,
               "veltrana-text: 1 page read as HTML: OPS/metadata.xhtml\n"
-              "veltrana-text: 2 notes moved behind the text, each after its mark\n");
+              "veltrana-text: 1 note moved behind the text, each after its mark\n");
     EXPECT_NE(readWholeFile("text.txt").find("\r\nMail\r\n"), std::string::npos);
     // An HTML book by its name.
     writeWholeFile("ferry.htm", "<p>One<br>two</p><table><tr><td>a<td>b</table>");

@@ -5,6 +5,7 @@
 
 #include "book_fixtures.h"
 #include "book_text/book_kind.h"
+#include "book_text/book_language.h"
 #include "book_text/code_page_encodings.h"
 #include "book_text/code_page_output.h"
 #include "book_text/epub_reader.h"
@@ -79,6 +80,10 @@ TEST(PlainText, ParagraphsFromLines) {
         {"wrapped, empty lines between, CR", wrapped("\r", "\r", ""), false, wrappedParagraphs},
         {"wrapped, indented first lines", wrapped("\n", "", "    "), false, wrappedParagraphs},
         {"wrapped, a tab before first lines", wrapped("\n", "", "\t"), false, wrappedParagraphs},
+        {"wrapped, no-break spaces before first lines", wrapped("\n", "", "\u00A0\u00A0\u00A0"),
+         false, wrappedParagraphs},
+        {"verse indented with no-break spaces", "\u00A0\u00A0The wind went by,\n \u00A0the door.\n",
+         true, "The wind went by,|the door."},
         {"wrapped, empty lines between, after one line longer than any wrap",
          longLine + "\n\n" + wrapped("\n", "\n", ""), false, longLine + "|" + wrappedParagraphs},
         {"one paragraph a line", "A short one.\nThen a much longer paragraph of words.\nOk.\n",
@@ -569,6 +574,37 @@ Encoded encode(const std::vector<std::string>& paragraphs, const char* codePage)
 
 } // namespace
 
+TEST(BookLanguage, ChoosesTheCodePageFromTheLanguageThenTheEncoding) {
+    const struct {
+        const char* language;
+        const char* encoding;
+        const char* codePage;
+        const char* why;
+    } cases[] = {
+        {"ru", "", "WINDOWS-1251", "from the book's language (ru)"},
+        {"uk-ua", "", "WINDOWS-1251", "from the book's language (uk-ua)"},
+        {"sr", "", "WINDOWS-1251", "from the book's language (sr)"},
+        {"sr-latn-rs", "", "WINDOWS-1250", "from the book's language (sr-latn-rs)"},
+        {"de-de", "WINDOWS-1251", "CP1252", "from the book's language (de-de)"},
+        {"pl", "", "WINDOWS-1250", "from the book's language (pl)"},
+        {"hu", "", "WINDOWS-1250", "from the book's language (hu)"},
+        {"el", "", "WINDOWS-1253", "from the book's language (el)"},
+        {"tr", "", "WINDOWS-1254", "from the book's language (tr)"},
+        {"lv", "", "WINDOWS-1257", "from the book's language (lv)"},
+        {"", "ISO-8859-1", "CP1252", "from the text's encoding"},
+        {"", "KOI8-U", "WINDOWS-1251", "from the text's encoding"},
+        {"ja", "ISO-8859-2", "WINDOWS-1250", "from the text's encoding"},
+        {"ja", "", "WINDOWS-1251", "the default"},
+        {"", "", "WINDOWS-1251", "the default"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.encoding);
+        std::string why;
+        EXPECT_EQ(codePageForBook(c.language, c.encoding, why), c.codePage);
+        EXPECT_EQ(why, c.why);
+    }
+}
+
 TEST(CodePageOutput, CharactersTheCodePageLacks) {
     const struct {
         const char* codePage;
@@ -616,6 +652,13 @@ TEST(CodePageOutput, CharactersTheCodePageLacks) {
         // A second form where the first is missing: the rouble sign.
         {"KOI8-R", "5\u20BD", "5\xD2\xD5\xC2.", 1, 0},
         {"WINDOWS-1252", "5\u20BD", "5RUB", 1, 0},
+        // Signs of books that Windows-1251 lacks: the pound, set signs in words, brackets,
+        // the dashes of withheld names, mathematical script letters.
+        {"WINDOWS-1251", "\u00A35 x\u2208A\u2286B \u27E8u\u27E9", "GBP 5 x in A subseteq B <u>", 5,
+         0},
+        {"WINDOWS-1251", "Mr. \u2E3A, \u2E3B \U0001D49E\U0001D4A2", "Mr. \x97\x97, \x97\x97\x97 CG",
+         4, 0},
+        {"KOI8-R", "\u2E3A", "----", 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.codePage) + " " + c.text);
@@ -624,6 +667,18 @@ TEST(CodePageOutput, CharactersTheCodePageLacks) {
         EXPECT_EQ(out.summary.replaced, c.replaced);
         EXPECT_EQ(out.summary.removed, c.removed);
     }
+}
+
+// Signs found in real books that once came out as "?" in Windows-1251.
+TEST(CodePageOutput, SignsOfBooksHaveReplacements) {
+    const char* const signs =
+        "\u00A3 \u025B \u026A \u2208 \u2209 \u2218 \u2225 \u2229 \u222A \u2282 \u2284 \u2286 "
+        "\u2288 \u228A \u2295 \u22A0 \u22C6 \u22EF \u2300 \u25AB \u25B3 \u25B4 \u25FC \u2666 "
+        "\u27E8 \u27E9 \u2E3A \u2E3B \U0001D49E \U0001D4A2 \U0001D4A6 \U0001D4A9 \U0001D4AA "
+        "\U0001D4AE";
+    const Encoded out = encode({signs}, "WINDOWS-1251");
+    EXPECT_EQ(out.summary.replaced, 34u);
+    EXPECT_EQ(out.summary.asQuestion, 0u) << out.bytes;
 }
 
 // Every row ends in something an ASCII-only code page can write, and in a Cyrillic code page

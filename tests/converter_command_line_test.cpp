@@ -6,6 +6,7 @@
 #include "fileio/platform.h"
 
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +61,56 @@ TEST_F(ConverterCommandLine, HelpAndVersionTouchNoFile) {
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_EQ(run.standardOutput + run.standardError, "");
     EXPECT_EQ(listDirectory("100_PANA").size(), 3u);
+}
+
+// A book or a folder dropped on the converter (its path the only argument, the program started
+// in the book's folder): code 87 before any file is read or written. The run's own inputs, the
+// folder it works in and names of nothing leave the run as it is.
+TEST_F(ConverterCommandLine, ABookOrAFolderGivenIsRefusedBeforeAnyFileIsTouched) {
+    if (!reportGoesToStandardError()) GTEST_SKIP() << "the Windows build: see the wine tests";
+    const std::string books = directory + "/Мои книги";
+    ASSERT_EQ(mkdir(books.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((books + "/Том 2").c_str(), 0777), 0);
+    writeWholeFile(books + "/Книга.epub", "PK\x03\x04 a book");
+    const std::string detail = ": veltrana converts text.txt in the folder it is started in; books "
+                               "go to veltrana-book\r\n";
+    const struct {
+        const char* argument;
+        const char* shown; // the report's line up to the detail
+    } refused[] = {
+        {"Книга.epub", "\"Книга.epub\" is a file"},
+        {"", "\" is a file"}, // the book's full path: filled in below
+        {"Том 2", "\"Том 2\" is a folder"},
+        {"..", "\"..\" is a folder"},
+        {"/", "\"/\" is a folder"},
+    };
+    for (const auto& c : refused) {
+        const std::string argument = c.argument[0] != '\0' ? c.argument : books + "/Книга.epub";
+        SCOPED_TRACE(argument);
+        const ProgramResult run =
+            runProgram(books, VELTRANA_BINARY, {"--quiet", "nothing.txt", argument});
+        EXPECT_EQ(run.exitCode, 4);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(run.standardError.rfind("Error!\r\nRunError #87 at ", 0), 0u)
+            << run.standardError;
+        EXPECT_NE(run.standardError.find(c.shown + detail), std::string::npos) << run.standardError;
+        EXPECT_EQ(listDirectory(books), (std::vector<std::string>{"Книга.epub", "Том 2"}));
+    }
+    // The run's own files (by their last name, letters in either case), its folder, and names of
+    // nothing: the run converts as without them.
+    prepareThreePages();
+    writeWholeFile("Serif17.mzf", "");
+    int runs = 0;
+    for (const std::string& argument :
+         {std::string("text.txt"), std::string("./TEXT.TXT"), std::string("veltrana.ini"),
+          std::string("TimesNewRoman13.mzf"), std::string("Serif17.MZF"), std::string("."),
+          directory, directory + "/", std::string("no such book.epub"), std::string("-x")}) {
+        SCOPED_TRACE(argument);
+        const ProgramResult run = runProgram(directory, VELTRANA_BINARY, {argument});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_TRUE(
+            pathExists(directory + "/" + std::to_string(100 + runs++) + "_PANA/P1000003.bmp"));
+    }
 }
 
 using ProgressLine = InTempDir;

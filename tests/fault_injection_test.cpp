@@ -223,8 +223,9 @@ TEST_F(FaultInjection, FileSizeLimitCutsTheFileBeingWritten) {
     if (!reportGoesToStandardError()) GTEST_SKIP() << "runs the native converter only";
     // Under a limit, the write that crosses it stops short and a write that starts at it fails
     // with EFBIG: the run stops at the first file that would grow past the limit and leaves it
-    // as far as it got. The page writer seeks from byte 62 to the pixels at 1078, so every
-    // limit in between ends the run at the start of a write.
+    // as far as it got. A BMP page's headers and palette (1078 bytes) go out in one write and
+    // its pixels in a second one, so a limit inside the headers cuts that write short and a
+    // limit of exactly 1078 fails the pixels' write at its start.
     const std::string reference = directory + "/reference";
     ASSERT_EQ(mkdir(reference.c_str(), 0777), 0);
     writeInputs(reference, "one short paragraph");
@@ -257,9 +258,9 @@ TEST_F(FaultInjection, FileSizeLimitCutsTheFileBeingWritten) {
          "cannot write page file \"P1000001.bmp\": disk full", &page},
         {"page header field", true, nullptr, 18, "100_PANA/P1000001.bmp", 18,
          "cannot write page file \"P1000001.bmp\": disk full", &page},
-        {"page pixels", true, nullptr, 62, "100_PANA/P1000001.bmp", 62,
+        {"page palette", true, nullptr, 62, "100_PANA/P1000001.bmp", 62,
          "cannot write page file \"P1000001.bmp\": disk full", &page},
-        {"page pixels past the palette", true, nullptr, 1078, "100_PANA/P1000001.bmp", 62,
+        {"page pixels past the palette", true, nullptr, 1078, "100_PANA/P1000001.bmp", 1078,
          "cannot write page file \"P1000001.bmp\": disk full", &page},
         {"settings", false, nullptr, 100, "veltrana.ini", 100,
          "cannot write settings file \"veltrana.ini\": disk full", &defaults},

@@ -246,6 +246,54 @@ TEST_F(FontMaker, BadInputIsOneLineExitCodeTwoAndNoFile) {
     }
 }
 
+// The font to make from is never the file written, whatever name leads to it.
+TEST_F(FontMaker, RefusesToWriteOverTheFontItReads) {
+    REQUIRE_SERIF_FONT(font);
+    const std::string original = readWholeFile(font);
+    writeWholeFile("serif.ttf", original);
+    ASSERT_EQ(symlink("serif.ttf", "symbolic.ttf"), 0);
+    ASSERT_EQ(link("serif.ttf", "hard.ttf"), 0);
+    const struct {
+        const char* output;
+        const char* font;
+    } cases[] = {
+        {"serif.ttf", "serif.ttf"},    {"./serif.ttf", "serif.ttf"}, {"symbolic.ttf", "serif.ttf"},
+        {"serif.ttf", "symbolic.ttf"}, {"hard.ttf", "serif.ttf"},    {"hard.ttf", "symbolic.ttf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("-o ") + c.output + " " + c.font);
+        expectOneLineReport(runFontMaker(directory, {"-o", c.output, c.font}),
+                            std::string(c.font) +
+                                ": it is the output file too; name another with --output");
+        EXPECT_TRUE(readWholeFile("serif.ttf") == original);
+        EXPECT_EQ(listDirectory("."),
+                  (std::vector<std::string>{"hard.ttf", "serif.ttf", "symbolic.ttf"}));
+    }
+}
+
+// A font file cut short still opens, with its names and widths, but draws no letter: it is
+// refused by name, not made into a strip of empty cells.
+TEST_F(FontMaker, RefusesAFontCutShort) {
+    std::string font;
+    for (const char* path : {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+                             "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"})
+        if (font.empty() && pathExists(path)) font = path;
+    if (font.empty()) GTEST_SKIP() << "no Liberation Serif (fonts-liberation2 or fonts-liberation)";
+    const std::string whole = readWholeFile(font);
+    for (int percent : {10, 30, 50, 70}) {
+        SCOPED_TRACE(std::to_string(percent) + "% of " + font);
+        writeWholeFile("cut.ttf", whole.substr(0, whole.size() * size_t(percent) / 100));
+        for (const char* codePage : {"WINDOWS-1251", "CP1252"})
+            expectOneLineReport(
+                runFontMaker(directory, {"-c", codePage, "-o", "out.mzf", "cut.ttf"}),
+                "font file \"cut.ttf\" gives no ink for ");
+        EXPECT_EQ(listDirectory("."), std::vector<std::string>{"cut.ttf"});
+    }
+    // Whole, it draws.
+    writeWholeFile("cut.ttf", whole);
+    EXPECT_EQ(runFontMaker(directory, {"-o", "out.mzf", "cut.ttf"}).exitCode, 0);
+}
+
 TEST_F(FontMaker, FailureLeavesAnEarlierFontAsItWas) {
     REQUIRE_SERIF_FONT(font);
     ASSERT_EQ(runFontMaker(directory, {font}).exitCode, 0);

@@ -1,10 +1,14 @@
 // The real font maker keeps the marks of letters apart: in the strip it writes, read back here
 // as a BMP, every letter's cell has as many 8-connected parts of ink as its glyph drawn large,
 // both counted by this file's own flood fill; every other cell is what plain hinting draws.
+// And the default font is even: each letter's ink is near its outline's area.
 #include "test_support.h"
 
 #include "common/code_page.h"
 #include "font/strip_font.h"
+#ifdef VELTRANA_BOOK_BINARY
+#include "book/host_system.h"
+#endif
 #include "font_maker/letters.h"
 
 #include <ft2build.h>
@@ -21,6 +25,7 @@ struct TestFont {
     const char* name;
     const char* path;
     const char* package;
+    int codePages; // how many of testCodePages, from the first
 };
 
 void PrintTo(const TestFont& font, std::ostream* out) {
@@ -29,9 +34,12 @@ void PrintTo(const TestFont& font, std::ostream* out) {
 
 const TestFont testFonts[] = {
     {"LiberationSerif2", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
-     "fonts-liberation2"},
+     "fonts-liberation2", 3},
     {"LiberationSerif1", "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
-     "fonts-liberation"},
+     "fonts-liberation", 3},
+    // Its code pages as the default font; in Windows-1250 at 13 pixels the caron of U+013E
+    // stays joined to the stem, whichever way it is drawn or moved.
+    {"PTSerif", "/usr/share/fonts/truetype/paratype/PTF55F.ttf", "fonts-paratype", 2},
 };
 
 const char* const testCodePages[] = {"WINDOWS-1251", "WINDOWS-1252", "WINDOWS-1250"};
@@ -221,7 +229,7 @@ std::vector<int> keptApartIn(const std::string& output) {
     const std::string start = "; kept marks apart in ";
     const size_t at = output.find(start);
     if (at == std::string::npos) return bytes;
-    const std::string line = output.substr(at, output.find('\n', at) - at);
+    const std::string line = output.substr(at, output.find_first_of(";\n", at + 1) - at);
     int count = 0;
     EXPECT_EQ(std::sscanf(line.c_str() + start.size(), "%d cell", &count), 1) << line;
     for (size_t hex = line.find(" 0x"); hex != std::string::npos; hex = line.find(" 0x", hex + 1))
@@ -243,10 +251,10 @@ class FontMakerMarks : public InTempDir, public ::testing::WithParamInterface<Te
 
     // Makes the strip font, reads it back and maps the code page for its characters.
     bool make(const char* codePage, int size, Strip& strip, std::string& output,
-              const char* mode = "mono") {
+              const char* mode = "mono", const char* weight = "even") {
         const ProgramResult made = runProgram(directory, VELTRANA_FONT_BINARY,
-                                              {"-r", mode, "-s", std::to_string(size), "-c",
-                                               codePage, "-o", "f.mzf", GetParam().path});
+                                              {"-r", mode, "-w", weight, "-s", std::to_string(size),
+                                               "-c", codePage, "-o", "f.mzf", GetParam().path});
         EXPECT_EQ(made.exitCode, 0) << made.standardError;
         output = made.standardOutput;
         EXPECT_EQ(mapCodePage(codePage, characters), "");
@@ -266,8 +274,9 @@ TEST_P(FontMakerMarks, EveryLetterHasAsManyPartsAsItsGlyphDrawnLarge) {
     ASSERT_NE(font.face, nullptr);
     int letters = 0, withMarks = 0;
     for (const char* mode : {"mono", "mono-autohint", "light", "gray"})
-        for (const char* codePage : testCodePages)
+        for (int page = 0; page < GetParam().codePages; ++page)
             for (int size : testSizes) {
+                const char* codePage = testCodePages[page];
                 SCOPED_TRACE(std::string(mode) + ", " + codePage + " at " + std::to_string(size) +
                              " pixels");
                 Strip strip;
@@ -289,19 +298,21 @@ TEST_P(FontMakerMarks, EveryLetterHasAsManyPartsAsItsGlyphDrawnLarge) {
                 }
             }
     // Each code page has dotted letters: the test sees letters of several parts.
-    EXPECT_GT(letters, 24 * 100);
-    EXPECT_GT(withMarks, 24 * 10);
+    EXPECT_GT(letters, 8 * GetParam().codePages * 100);
+    EXPECT_GT(withMarks, 8 * GetParam().codePages * 10);
 }
 
 TEST_P(FontMakerMarks, CellsWhoseMarksAreApartStayAsPlainHintingDrawsThem) {
     FreeTypeFace font(GetParam().path);
     ASSERT_NE(font.face, nullptr);
-    for (const char* codePage : testCodePages)
+    for (int page = 0; page < GetParam().codePages; ++page)
         for (int size : testSizes) {
+            const char* codePage = testCodePages[page];
             SCOPED_TRACE(std::string(codePage) + " at " + std::to_string(size) + " pixels");
             Strip strip;
             std::string output;
-            ASSERT_TRUE(make(codePage, size, strip, output));
+            // Weight aside: with it, more letters are drawn anew (font_weight_test.cpp).
+            ASSERT_TRUE(make(codePage, size, strip, output, "mono", "rendered"));
             std::vector<PlainCell> plain;
             int highest = -1000, lowest = 1000;
             for (int byte = firstCellCode; byte <= 255; ++byte) {
@@ -351,7 +362,9 @@ TEST_P(FontMakerMarks, KnownLettersRunTogetherArePutRight) {
         int size;
         std::vector<int> bytes;
     } cases[] = {
-        // The default font: ї with one dot.
+        // The default font: ы run into one.
+        {"PTSerif", "WINDOWS-1251", 13, {0xFB}},
+        // ї with one dot.
         {"LiberationSerif1", "WINDOWS-1251", 13, {0xBF}},
         {"LiberationSerif1", "WINDOWS-1252", 13, {0xD6, 0xEF}},
         {"LiberationSerif2", "WINDOWS-1251", 13, {0xAF, 0xB8, 0xDB, 0xFB}},
@@ -369,6 +382,70 @@ TEST_P(FontMakerMarks, KnownLettersRunTogetherArePutRight) {
                 << "byte " << byte << " in " << output;
     }
 }
+
+// FreeType's antialiased coverage of the glyph's outline without hinting, in pixels: the ink
+// the letter is meant to have at this size.
+double trueArea(FT_Face face, int pixelSize, char32_t character) {
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0 ||
+        FT_Load_Glyph(face, FT_Get_Char_Index(face, character),
+                      FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+        ADD_FAILURE() << "FreeType cannot render U+" << std::hex << unsigned(character);
+        return 0;
+    }
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    long coverage = 0;
+    for (unsigned y = 0; y < bitmap.rows; ++y)
+        for (unsigned x = 0; x < bitmap.width; ++x)
+            coverage += bitmap.buffer[int(y) * bitmap.pitch + int(x)];
+    return double(coverage) / 255;
+}
+
+#ifdef VELTRANA_BOOK_BINARY
+// The font veltrana-book makes by default, as veltrana-font makes it with no options but the
+// size and code page: every letter's ink is within 0.70 to 1.35 of its true area, and the
+// median letter's within 0.85 to 1.15, so that no letter looks bold or faint beside the others.
+class DefaultFont : public InTempDir {};
+
+TEST_F(DefaultFont, EveryLetterHasNearlyTheInkOfItsOutline) {
+    const std::string font = host::defaultFontPaths().front();
+    if (!pathExists(font))
+        GTEST_SKIP() << font << " is missing (the package fonts-paratype gives it)";
+    FreeTypeFace face(font.c_str());
+    ASSERT_NE(face.face, nullptr);
+    for (const char* codePage : {"WINDOWS-1251", "CP1252"})
+        for (int size : {13, 16, 17, 26, 40}) {
+            SCOPED_TRACE(std::string(codePage) + " at " + std::to_string(size) + " pixels");
+            ASSERT_EQ(runProgram(directory, VELTRANA_FONT_BINARY,
+                                 {"-s", std::to_string(size), "-c", codePage, "-o", "f.mzf", font})
+                          .exitCode,
+                      0);
+            Strip strip;
+            ASSERT_TRUE(readStrip(readWholeFile("f.mzf"), strip));
+            CodePageMap characters;
+            ASSERT_EQ(mapCodePage(codePage, characters), "");
+            std::vector<double> ratios;
+            for (int byte = firstCellCode; byte <= 255; ++byte) {
+                const char32_t character = characters.characterOf[byte - firstCellCode];
+                if (character == 0 || !isLetter(character)) continue;
+                const std::vector<uint8_t> ink = strip.cell(byte).ink;
+                const double ratio = double(std::count(ink.begin(), ink.end(), 1)) /
+                                     trueArea(face.face, size, character);
+                EXPECT_GE(ratio, 0.70) << "byte 0x" << std::hex << byte;
+                EXPECT_LE(ratio, 1.35) << "byte 0x" << std::hex << byte;
+                ratios.push_back(ratio);
+            }
+            ASSERT_GT(ratios.size(), 100u);
+            std::sort(ratios.begin(), ratios.end());
+            const double median =
+                ratios.size() % 2 != 0
+                    ? ratios[ratios.size() / 2]
+                    : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+            EXPECT_GE(median, 0.85);
+            EXPECT_LE(median, 1.15);
+        }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FontMakerMarks, ::testing::ValuesIn(testFonts),
                          [](const ::testing::TestParamInfo<TestFont>& font) {

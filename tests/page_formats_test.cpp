@@ -4,6 +4,7 @@
 // be a valid camera file that looks like the page.
 #include "test_support.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sys/stat.h>
@@ -85,6 +86,18 @@ std::map<std::string, std::string> exifTags(const std::string& path) {
         tags[line.substr(1, group - 1) + ":" + name] = line.substr(colon + 3);
     }
     return tags;
+}
+
+// The pixels of a decoded JPEG page on the other side of the middle grey than on the black on
+// white BMP page; `ink` counts the BMP page's ink.
+long pixelsOnTheWrongSide(const RgbPage& decoded, const RgbPage& bmp, long& ink) {
+    long wrongSide = 0;
+    ink = 0;
+    for (size_t i = 0; i < decoded.rgb.size(); i += 3) {
+        ink += bmp.rgb[i] == 0;
+        wrongSide += (decoded.rgb[i + 1] < 128) != (bmp.rgb[i + 1] == 0);
+    }
+    return wrongSide;
 }
 
 class PageFormats : public InTempDir {
@@ -248,11 +261,8 @@ TEST_F(PageFormats, JpegPagesAreValidCameraFilesThatShowThePage) {
         const RgbPage expectedPage = decodeBmp(readWholeFile(bmp[page]));
         const RgbPage decoded = decodeJpeg(jpeg[page]);
         ASSERT_EQ(decoded.rgb.size(), expectedPage.rgb.size());
-        long wrongSide = 0, ink = 0;
-        for (size_t i = 0; i < decoded.rgb.size(); i += 3) {
-            ink += expectedPage.rgb[i] == 0;
-            wrongSide += (decoded.rgb[i + 1] < 128) != (expectedPage.rgb[i + 1] == 0);
-        }
+        long ink = 0;
+        const long wrongSide = pixelsOnTheWrongSide(decoded, expectedPage, ink);
         EXPECT_GT(ink, 100000);
         EXPECT_LT(wrongSide, ink / 1000) << "of " << ink << " ink pixels";
     }
@@ -342,10 +352,146 @@ TEST_F(PageFormats, NotesAfterLine34LeaveEveryPageAsBefore) {
     const auto plain = convert(directory + "/plain", settingsWith({}, "", ""), text, font);
     std::vector<std::string> lines = defaultSettingsLines();
     lines.insert(lines.end(), {"my notes:", "PNGs would be smaller", "", "eight columns, as ever",
-                               "and a fifth line of notes"});
+                               "and a fifth line of notes", "", "page:", "camera's", "(as ever)"});
     const auto noted = convert(directory + "/noted", joinLines(lines), text, font);
     ASSERT_EQ(plain.size(), 2u);
     ASSERT_EQ(namesOf(noted), namesOf(plain));
     for (size_t i = 0; i < plain.size(); ++i)
         EXPECT_TRUE(readWholeFile(noted[i]) == readWholeFile(plain[i])) << noted[i];
+}
+
+namespace {
+
+// Where a page of `width` x `height` lies in the 160 x 120 thumbnail: scaled to fit inside it,
+// keeping its shape, and centred.
+struct Area {
+    int left, top, width, height;
+};
+Area thumbnailAreaOf(int pageW, int pageH) {
+    Area area{0, 0, 160, 120};
+    if (pageW * 120 >= pageH * 160)
+        area.height = int(std::lround(double(pageH) * 160 / pageW));
+    else
+        area.width = int(std::lround(double(pageW) * 120 / pageH));
+    area.left = (160 - area.width) / 2;
+    area.top = (120 - area.height) / 2;
+    return area;
+}
+
+} // namespace
+
+// Pages of other sizes than 3072 x 2304 in every format, each read by a reader of its own. The
+// layout: column 1 across the page, column 2 from 40 pixels before the right edge to far past
+// it (its glyphs cut at the edge), column 3 wholly past the edge (drawn nowhere).
+TEST_F(PageFormats, PagesOfEverySizeInEveryFormatFollowTheSizeAndClipAtTheEdge) {
+    const struct {
+        int width, height;
+    } sizes[] = {{64, 64}, {1366, 768}, {1080, 2400}, {4096, 4096}};
+    const std::string font = strokeFont();
+    for (const auto& size : sizes) {
+        const int w = size.width;
+        const int h = size.height;
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        std::vector<std::string> lines = defaultSettingsLines();
+        lines[13] = "2";                     // textTop
+        lines[15] = std::to_string(h - 3);   // textBottom
+        lines[17] = "2";                     // columnLeft[1]
+        lines[18] = std::to_string(w - 40);  // columnLeft[2]
+        lines[19] = std::to_string(w + 50);  // columnLeft[3]
+        lines[26] = std::to_string(w - 3);   // columnRight[1]
+        lines[27] = std::to_string(w + 300); // columnRight[2]
+        lines[28] = std::to_string(w + 400); // columnRight[3]
+        const std::string text = manyLines(h / 5 + 10);
+        std::map<std::string, std::vector<std::string>> pages;
+        for (const char* format : {"BMP", "PNG", "JPEG"}) {
+            std::vector<std::string> withFormat = lines;
+            withFormat.insert(withFormat.end(),
+                              {"format:", format, "columns:", "3", "", "",
+                               "page size:", std::to_string(w), std::to_string(h)});
+            pages[format] =
+                convert(directory + "/" + std::to_string(w) + "x" + std::to_string(h) + format,
+                        joinLines(withFormat), text, font);
+        }
+        ASSERT_FALSE(pages["BMP"].empty());
+        ASSERT_EQ(pages["PNG"].size(), pages["BMP"].size());
+        ASSERT_EQ(pages["JPEG"].size(), pages["BMP"].size());
+
+        // BMP, from its header fields: rows padded to a multiple of 4 with zero bytes.
+        const std::string bmp = readWholeFile(pages["BMP"][0]);
+        const size_t stride = (size_t(w) + 3) / 4 * 4;
+        ASSERT_EQ(bmp.size(), 1078 + stride * size_t(h));
+        EXPECT_EQ(fieldOf(bmp, 2, 4), bmp.size());
+        EXPECT_EQ(fieldOf(bmp, 10, 4), 1078u);
+        EXPECT_EQ(fieldOf(bmp, 18, 4), uint32_t(w));
+        EXPECT_EQ(fieldOf(bmp, 22, 4), uint32_t(h));
+        EXPECT_EQ(fieldOf(bmp, 34, 4), stride * size_t(h));
+        for (int row = 0; row < h; ++row)
+            for (size_t x = size_t(w); x < stride; ++x)
+                ASSERT_EQ(bmp[1078 + size_t(row) * stride + x], 0) << "fill byte of row " << row;
+        const RgbPage expected = decodeBmp(bmp, w, h);
+        ASSERT_FALSE(expected.rgb.empty());
+        // Ink up to the page's last pixel column, cut there: none wraps round to the next row's
+        // left edge, left of column 1.
+        long inkAtTheEdge = 0;
+        long inkOutside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (!expected.dark(x, y)) continue;
+                inkAtTheEdge += x == w - 1;
+                inkOutside += x < 2 || y < 2;
+            }
+        EXPECT_GT(inkAtTheEdge, 0);
+        EXPECT_EQ(inkOutside, 0);
+
+        // PNG: pngcheck's word, and libpng decodes it to the BMP page.
+        const CommandOutput check = runCommand("pngcheck '" + pages["PNG"][0] + "'");
+        EXPECT_TRUE(check.succeeded) << check.text;
+        EXPECT_NE(
+            check.text.find("(" + std::to_string(w) + "x" + std::to_string(h) + ", 1-bit palette"),
+            std::string::npos)
+            << check.text;
+        EXPECT_TRUE(decodePng(readWholeFile(pages["PNG"][0]), w, h).rgb == expected.rgb);
+
+        // JPEG: valid for exiftool, of the page's size there and in the Exif data, and djpeg
+        // shows the page.
+        const std::string& jpeg = pages["JPEG"][0];
+        const CommandOutput validation =
+            runCommand("exiftool -validate -warning -a -s '" + jpeg + "'");
+        EXPECT_NE(validation.text.find("Validate                        : OK"), std::string::npos)
+            << validation.text;
+        std::map<std::string, std::string> tags = exifTags(jpeg);
+        EXPECT_EQ(tags["File:ImageWidth"], std::to_string(w));
+        EXPECT_EQ(tags["File:ImageHeight"], std::to_string(h));
+        EXPECT_EQ(tags["ExifIFD:ExifImageWidth"], std::to_string(w));
+        EXPECT_EQ(tags["ExifIFD:ExifImageHeight"], std::to_string(h));
+        const RgbPage decoded = decodeJpeg(jpeg, w, h);
+        ASSERT_EQ(decoded.rgb.size(), expected.rgb.size());
+        long ink = 0;
+        const long wrongSide = pixelsOnTheWrongSide(decoded, expected, ink);
+        EXPECT_GT(ink, 0);
+        EXPECT_LE(wrongSide, ink / 100) << "of " << ink << " ink pixels";
+
+        // The thumbnail: 160 x 120, the page fitted inside and centred on the background.
+        const std::string thumbnail = directory + "/thumbnail.jpg";
+        ASSERT_TRUE(runCommand("exiftool -b -ThumbnailImage '" + jpeg + "' > '" + thumbnail + "'")
+                        .succeeded);
+        const RgbPage small = decodeJpeg(thumbnail, 160, 120);
+        ASSERT_FALSE(small.rgb.empty());
+        const Area area = thumbnailAreaOf(w, h);
+        int darkInside = 0, darkAround = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const uint8_t* pixel = small.at(x, y);
+                const bool light = pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200;
+                const bool inside = x >= area.left && x < area.left + area.width && y >= area.top &&
+                                    y < area.top + area.height;
+                // Three pixels of the edge are left to the encoder's ringing.
+                const bool wellAround = x < area.left - 3 || x >= area.left + area.width + 3 ||
+                                        y < area.top - 3 || y >= area.top + area.height + 3;
+                darkInside += inside && !light;
+                darkAround += wellAround && !light;
+            }
+        EXPECT_GT(darkInside, 0);
+        EXPECT_EQ(darkAround, 0);
+    }
 }

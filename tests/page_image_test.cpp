@@ -6,7 +6,7 @@
 #include "layout/text_flow.h"
 #include "output/page_image.h"
 #include "output/page_writers.h"
-#include "output/png_page.h"
+#include "page/bmp_header.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -40,7 +40,7 @@ std::string writeAndRead(int32_t number, const std::string& name) {
     std::sort(before.begin(), before.end());
     before.erase(std::unique(before.begin(), before.end()), before.end());
     flowState.pageNumber = number;
-    writePage(flowState.pageNumber);
+    writeRasterAsPage(flowState.pageNumber);
     EXPECT_EQ(listDirectory("."), before);
     return readWholeFile(name);
 }
@@ -62,7 +62,7 @@ TEST(PageFileName, HasAtLeastSixDigitsAndKeepsAtMostEight) {
     };
     for (const auto& c : cases) {
         ShortString name;
-        composePageFileName(c.number, name);
+        composePageFileName(c.number, settings.pageFormat, name);
         EXPECT_EQ(toStdString(name), c.name) << c.number;
     }
 }
@@ -71,9 +71,11 @@ TEST(PageFileName, HasAtLeastSixDigitsAndKeepsAtMostEight) {
 TEST(PageGeometry, APageIs3072By2304PixelsInAFileOf7078966Bytes) {
     EXPECT_EQ(pageWidth, 3072);
     EXPECT_EQ(pageHeight, 2304);
-    EXPECT_EQ(pixelBlockOffset, 1078u);
-    EXPECT_EQ(pageFileSize, 7078966u);
-    EXPECT_EQ(finishedRowBytes * pageHeight, 887040u); // a finished page, with its filter bytes
+    EXPECT_EQ(pageSize.width, 3072); // without page-size lines
+    EXPECT_EQ(pageSize.height, 2304);
+    EXPECT_EQ(bmpHeaderBytes, 1078u);
+    EXPECT_EQ(bmpPageLength(), 7078966u);
+    EXPECT_EQ(finishedPageBytes(), 887040u); // a finished page, with its filter bytes
 }
 
 TEST_F(PageImage, HeaderAndPaletteAreExact) {
@@ -147,10 +149,10 @@ TEST_F(PageImage, PixelBlockIsTheRasterBottomRowFirst) {
 TEST_F(PageImage, FirstPageGoesIntoANewOutputFolder) {
     useDefaultSettings();
     flowState.pageNumber = 1;
-    writePage(flowState.pageNumber);
+    writeRasterAsPage(flowState.pageNumber);
     EXPECT_EQ(readWholeFile(directory + "/100_PANA/P1000001.bmp").size(), fileBytes);
     flowState.pageNumber = 2;
-    writePage(flowState.pageNumber); // later pages go into the folder the first one entered
+    writeRasterAsPage(flowState.pageNumber); // later pages go into the folder the first one entered
     EXPECT_TRUE(pathExists(directory + "/100_PANA/P1000002.bmp"));
     EXPECT_EQ(listDirectory(directory), std::vector<std::string>{"100_PANA"});
 }
@@ -159,7 +161,7 @@ TEST_F(PageImage, FailedCreationIsARunError) {
     useDefaultSettings();
     mkdir("P1000002.bmp", 0777); // a folder where the page file should go
     flowState.pageNumber = 2;
-    EXPECT_EXIT(writePage(flowState.pageNumber), testing::ExitedWithCode(4),
+    EXPECT_EXIT(writeRasterAsPage(flowState.pageNumber), testing::ExitedWithCode(4),
                 "RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"P1000002.bmp\": access "
                 "denied");
 }
@@ -177,30 +179,49 @@ TEST_F(PageImage, EveryFormatNamesItsFilesAndReportsAFailedCreationAlike) {
         useDefaultSettings();
         settings.pageFormat = c.format;
         ShortString name;
-        composePageFileName(2, name);
+        composePageFileName(2, settings.pageFormat, name);
         EXPECT_EQ(toStdString(name), c.name);
         mkdir(c.name, 0777); // a folder where the page file should go
         flowState.pageNumber = 2;
-        EXPECT_EXIT(writePage(flowState.pageNumber), testing::ExitedWithCode(4),
+        EXPECT_EXIT(writeRasterAsPage(flowState.pageNumber), testing::ExitedWithCode(4),
                     std::string("RunError #5 at [0-9A-F]{8}\r\ncannot create page file \"") +
                         c.name + "\": access denied");
     }
 }
 
-TEST(PngRows, EightPixelsAByteFirstPixelHighestTopRowFirst) {
-    // A raster of ink in a pattern with no period of 8 or 16, so that every bit position of
-    // every byte sees both values.
-    static uint8_t raster[pageBytes];
-    for (uint32_t i = 0; i < pageBytes; ++i)
-        raster[i] = uint8_t((i * 2654435761u >> 13) & 1);
-    static uint8_t rows[pngRowBytes * pageHeight];
-    packPngRows(raster, rows);
-    for (int y = 0; y < pageHeight; ++y) {
-        const uint8_t* row = rows + size_t(y) * pngRowBytes;
-        ASSERT_EQ(row[0], 0) << "filter byte of row " << y;
-        for (int x = 0; x < pageWidth; ++x) {
-            const int bit = row[1 + x / 8] >> (7 - x % 8) & 1;
-            ASSERT_EQ(bit, raster[rasterIndex(x, y)]) << x << ", " << y;
+TEST(PngRows, EightPixelsAByteFirstPixelHighestTopRowFirstTheBitsAfterTheWidthZero) {
+    // Widths that are a multiple of 16, of 8 but not 16 (1368), and of neither (1366, 100), so
+    // that the sixteen-pixel steps and every tail are packed.
+    const struct {
+        int width, height;
+    } sizes[] = {{pageWidth, pageHeight}, {1366, 768}, {1368, 80}, {100, 64}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        setPageSize(size.width, size.height);
+        const size_t stride = (size_t(size.width) + 3) / 4 * 4; // a BMP row
+        const size_t rowBytes = 1 + (size_t(size.width) + 7) / 8;
+        // Ink in a pattern with no period of 8 or 16, so that every bit position of every byte
+        // sees both values; the raster's fill bytes after the width stay 0, as they are kept.
+        std::vector<uint8_t> raster(stride * size_t(size.height), 0);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                raster[size_t(size.height - 1 - y) * stride + size_t(x)] =
+                    uint8_t((uint32_t(y * size.width + x) * 2654435761u >> 13) & 1);
+        const std::vector<uint8_t> drawn = raster;
+        std::vector<uint8_t> rows(rowBytes * size_t(size.height), 0xAA);
+        packRowBand(raster.data(), rows.data(), 0, size.height, true);
+        EXPECT_EQ(std::count(raster.begin(), raster.end(), 0), std::ptrdiff_t(raster.size()))
+            << "the raster is cleared";
+        for (int y = 0; y < size.height; ++y) {
+            const uint8_t* row = rows.data() + size_t(y) * rowBytes;
+            ASSERT_EQ(row[0], 0) << "filter byte of row " << y;
+            for (int x = 0; x < int(rowBytes - 1) * 8; ++x) {
+                const int bit = row[1 + x / 8] >> (7 - x % 8) & 1;
+                const int expected =
+                    x < size.width ? drawn[size_t(size.height - 1 - y) * stride + size_t(x)] : 0;
+                ASSERT_EQ(bit, expected) << x << ", " << y;
+            }
         }
     }
+    setPageSize(pageWidth, pageHeight);
 }

@@ -40,17 +40,30 @@ struct Threads {
 // Converts in `folder` as a run does, in this process and with the given threads; gives the
 // page files, in page order.
 std::vector<std::string> convertIn(const std::string& folder, const std::string& format,
-                                   const Threads& threads) {
+                                   const Threads& threads, const std::string& typesetting = "") {
     char previous[4096];
     EXPECT_NE(getcwd(previous, sizeof previous), nullptr);
     EXPECT_EQ(mkdir(folder.c_str(), 0777), 0);
     EXPECT_EQ(chdir(folder.c_str()), 0);
     std::vector<std::string> lines = defaultSettingsLines();
     lines[1] = "font.mzf";
-    lines.insert(lines.end(), {"page format:", format, "columns:", "1"});
+    lines.insert(lines.end(),
+                 {"page format:", format, "columns:", "1", "typesetting:", typesetting});
     writeWholeFile("veltrana.ini", joinLines(lines));
     writeWholeFile("font.mzf", patternFont().file());
-    writeWholeFile("text.txt", numberedLines(700));
+    std::string text = numberedLines(700);
+    if (!typesetting.empty()) { // paragraphs of five lines, soft hyphens to break at
+        std::string paragraphs;
+        for (size_t at = 0, line = 1; at < text.size(); at += 2, ++line) {
+            const size_t end = text.find("\r\n", at);
+            paragraphs += text.substr(at, end - at) + (line % 5 == 0 ? "\r\n" : " ");
+            at = end;
+        }
+        text.clear();
+        for (const char c : paragraphs)
+            text += c == 'w' ? std::string("w\xAD") : std::string(1, c);
+    }
+    writeWholeFile("text.txt", text);
     resetRunRecords();
     choosePageThreads(threads.encoders, threads.drawing);
     readSettings();
@@ -73,10 +86,10 @@ using PagePipelineDeathTest = PagePipeline;
 
 } // namespace
 
-TEST(PagePipelineThreads, OneEncoderLessThanTheProcessorsAtMostEightAtLeastOne) {
+TEST(PagePipelineThreads, OneEncoderLessThanTheProcessorsAtMostEightAsManyOnOneOrTwo) {
     const struct {
         uint32_t processors, encoders;
-    } cases[] = {{1, 1}, {2, 1}, {3, 2}, {8, 7}, {9, 8}, {15, 8}, {64, 8}};
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {8, 7}, {9, 8}, {15, 8}, {64, 8}};
     for (const auto& c : cases)
         EXPECT_EQ(encoderThreadsFor(c.processors), c.encoders) << c.processors << " processors";
 }
@@ -99,6 +112,23 @@ TEST_F(PagePipeline, EveryChoiceOfThreadsGivesTheSamePages) {
             for (size_t page = 0; page < pages.size(); ++page)
                 EXPECT_TRUE(pages[page] == alone[page]) << "page " << page + 1;
         }
+    }
+}
+
+TEST_F(PagePipeline, TypesetPagesAreTheSameWhateverThreadsDrawThem) {
+    // Justified lines go to the drawing thread in pieces, one a widened blank.
+    for (const char* format : {"BMP", "PNG"}) {
+        SCOPED_TRACE(format);
+        const std::string base = directory + "/" + format;
+        ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
+        const auto alone = convertIn(base + "/alone", format, {0, false}, "JUSTIFY HYPHENS");
+        const auto plain = convertIn(base + "/plain", format, {0, false});
+        ASSERT_GE(alone.size(), 2u);
+        EXPECT_TRUE(alone[0] != plain[0]);
+        const auto threaded = convertIn(base + "/threads", format, {3, true}, "JUSTIFY HYPHENS");
+        ASSERT_EQ(threaded.size(), alone.size());
+        for (size_t page = 0; page < alone.size(); ++page)
+            EXPECT_TRUE(threaded[page] == alone[page]) << "page " << page + 1;
     }
 }
 
@@ -139,8 +169,11 @@ TEST_F(PagePipelineDeathTest, ARunErrorFirstWritesEveryFinishedPageThenReportsIt
         // The pages as they come out one at a time, without the pipeline's threads.
         ASSERT_EQ(mkdir("alone", 0777), 0);
         ASSERT_EQ(chdir("alone"), 0);
+        choosePageThreads(0, false);
+        startPagePipeline();
         composePages(4);
-        std::memset(pageRaster.pixels, 0, sizeof pageRaster.pixels);
+        pagesFinished();
+        std::memset(pageRaster.pixels, 0, pageSize.bytes);
         ASSERT_EQ(chdir(base.c_str()), 0);
         // With the threads, a run error raised while they hold pages.
         EXPECT_EXIT(

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The settings lines, their ranges and the codes are told once, in the table of veltrana(1);
 `veltrana --help` and the Windows README.txt repeat them in short. This fails when one of them
-disagrees with the man page on a line number, a range ("A to B") or a code.
+disagrees with the man page on a line number, a range ("A to B", B a number or the page's
+"width" or "height", less one or not) or a code.
 
   reference_test.py MAN-PAGE VELTRANA-BINARY WINDOWS-README
 """
@@ -9,7 +10,9 @@ import re
 import subprocess
 import sys
 
-RANGE = re.compile(r"(\w+) to (\d+)")
+# "0 to 255", "left x to 3071", "0 to width-1": a bound is a number or the page's side.
+RANGE = re.compile(r"(\w+) to (\d+|(?:width|height)(?:-1)?)")
+ENCODING = re.compile(r"UTF-(?:8|16)")
 LINES = re.compile(r"^\s*lines?\s+(\d+(?:-\d+)?)\s+(.*)$")
 
 
@@ -122,6 +125,27 @@ def main():
     if readme_codes != windows_codes:
         failures.append(f"README.txt: codes {sorted(readme_codes)}, the man page {sorted(windows_codes)}")
 
+    # Where the man page's meaning of a code names text encodings (UTF-8, UTF-16), the README's
+    # entry for that code and the sentence of --help that gives it name them too.
+    readme_entries = {}
+    for match in re.finditer(r"^  (\d+)  (.*(?:\n {7}\S.*)*)", errors_part, re.M):
+        readme_entries[int(match.group(1))] = " ".join(match.group(2).split())
+    help_sentences = re.split(r"(?<=\.)\s+", " ".join(help_text.split()))
+    for code, meaning in sorted(codes.items()):
+        encodings = set(ENCODING.findall(meaning))
+        if not encodings:
+            continue
+        readme_named = set(ENCODING.findall(readme_entries.get(code, "")))
+        if code in windows_codes and not encodings <= readme_named:
+            failures.append(f"README.txt: code {code} names {sorted(readme_named)}, "
+                            f"the man page {sorted(encodings)}")
+        help_named = set()
+        for sentence in help_sentences:
+            if re.search(rf"\bcode {code}\b", sentence):
+                help_named |= set(ENCODING.findall(sentence))
+        if not encodings <= help_named:
+            failures.append(f"--help: code {code} names {sorted(help_named)}, "
+                            f"the man page {sorted(encodings)}")
     for failure in failures:
         print("FAIL:", failure)
     if failures:

@@ -1,6 +1,7 @@
 // The settings file: the default file, the number syntax and how values are stored.
 #include "test_support.h"
 
+#include "page/page_raster.h"
 #include "settings/settings_file.h"
 
 #include <sys/stat.h>
@@ -325,4 +326,193 @@ TEST_F(SettingsFileDeathTest, FormatOrColumnsThatGoWrongEndTheRunNamingTheirLine
     lines.insert(lines.end(), {"", "PNG x", "", "9"});
     writeWholeFile("veltrana.ini", joinLines(lines));
     EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4), "line 4: \"x\" is not a number");
+}
+
+namespace {
+
+// The default file with lines 35 to 38 empty and the typesetting on line 40.
+void writeSettingsWithTypesetting(const std::string& typesetting) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines.insert(lines.end(), {"", "", "", "", "typesetting:", typesetting});
+    writeWholeFile("veltrana.ini", joinLines(lines));
+}
+
+// A Windows-1251 file as Notepad saves it as "Unicode": each byte a UTF-16 unit (the Cyrillic
+// letters А to я, Ё and ё at their code points), with or without the byte order mark.
+std::string utf16FromWindows1251(const std::string& text, bool littleEndian, bool mark) {
+    std::string out;
+    auto unit = [&](uint16_t value) {
+        const char high = char(value >> 8);
+        const char low = char(value & 0xFF);
+        out += littleEndian ? std::string{low, high} : std::string{high, low};
+    };
+    if (mark) unit(0xFEFF);
+    for (const char c : text) {
+        const auto byte = uint8_t(c);
+        unit(byte >= 0xC0   ? uint16_t(0x410 + byte - 0xC0)
+             : byte == 0xA8 ? uint16_t(0x401)
+             : byte == 0xB8 ? uint16_t(0x451)
+                            : byte);
+    }
+    return out;
+}
+
+// The default file with lines 35 to 43 after it: lines 36 and 38 empty, then a label and the
+// page's width and height.
+void writeSettingsWithPageSize(const std::string& width, const std::string& height) {
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines.insert(lines.end(), {"", "", "", "", "", "", "page size:", width, height});
+    writeWholeFile("veltrana.ini", joinLines(lines));
+}
+
+} // namespace
+
+TEST_F(SettingsFile, TypesettingWordsComeFromLine40) {
+    const struct {
+        const char* line;
+        uint8_t typesetting;
+    } cases[] = {
+        {"JUSTIFY", typesetJustify},
+        {"hyphens", typesetHyphens},
+        {"JUSTIFY HYPHENS", typesetJustify | typesetHyphens},
+        {" \tHyphens\t\tjustify  ", typesetJustify | typesetHyphens},
+        {"justify JUSTIFY Justify", typesetJustify},
+        {"HYPHENS hyphens JUSTIFY hyphens", typesetJustify | typesetHyphens},
+        // Notes: empty, or a first word that is neither.
+        {"", 0},
+        {" \t ", 0},
+        {"HYPHENATE", 0},
+        {"JUSTIFYING the lines", 0},
+        {"hyphensx JUSTIFY", 0},
+        {"\xED\xE0\xE1\xEE\xF0 JUSTIFY", 0}, // a Russian word first
+        {"no JUSTIFY", 0},
+    };
+    for (const auto& c : cases) {
+        resetRunRecords();
+        writeSettingsWithTypesetting(c.line);
+        readSettings();
+        SCOPED_TRACE(std::string("line 40 \"") + c.line + "\"");
+        EXPECT_EQ(settings.typesetting, c.typesetting);
+        EXPECT_EQ(settings.pageFormat, PageFormat::bmp);
+        EXPECT_EQ(settings.columnsPerPage, 8);
+    }
+    // Without line 40, as with only lines 35 to 38, the flow stays plain.
+    resetRunRecords();
+    writeSettingsWithOptional("PNG", "4");
+    readSettings();
+    EXPECT_EQ(settings.typesetting, 0);
+}
+
+TEST_F(SettingsFileDeathTest, TypesettingThatGoesWrongEndsTheRunNamingLine40) {
+    for (const char* line :
+         {"JUSTIFY,", "HYPHENS;", "justify-hyphens", "JUSTIFY HYPHENATE", "HYPHENS, JUSTIFY",
+          "JUSTIFY please", "hyphens 1", "JUSTIFY HYPHENS;"}) {
+        writeSettingsWithTypesetting(line);
+        EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4),
+                    std::string("^Error!\r\nRunError #106 at [0-9A-F]{8}\r\nbad value in settings "
+                                "file \"veltrana.ini\", line 40: \"") +
+                        line + "\" is not JUSTIFY and HYPHENS separated by blanks");
+    }
+}
+
+TEST_F(SettingsFileDeathTest, Utf16FileIsRefusedAndAUtf8MarkIsHarmless) {
+    std::vector<std::string> latinLabel = defaultSettingsLines();
+    latinLabel[0] = "Font file:";
+    const struct {
+        const char* name;
+        std::string contents;
+    } utf16Files[] = {
+        {"little-endian with its mark", utf16FromWindows1251(defaultFile(), true, true)},
+        {"big-endian with its mark", utf16FromWindows1251(defaultFile(), false, true)},
+        {"little-endian, no mark", utf16FromWindows1251(joinLines(latinLabel), true, false)},
+        {"big-endian, no mark", utf16FromWindows1251(joinLines(latinLabel), false, false)},
+    };
+    for (const auto& c : utf16Files) {
+        SCOPED_TRACE(c.name);
+        writeWholeFile("veltrana.ini", c.contents);
+        EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4),
+                    "^Error!\r\nRunError #106 at [0-9A-F]{8}\r\nsettings file \"veltrana.ini\" is "
+                    "UTF-16 \\(Unicode\\), not single-byte text: save it as ANSI\r\n$");
+        EXPECT_EQ(readWholeFile("veltrana.ini"), c.contents);
+    }
+    // A UTF-8 mark before label line 1, with or without a Latin label, reads as ever.
+    for (const std::string& file : {defaultFile(), joinLines(latinLabel)}) {
+        resetRunRecords();
+        writeWholeFile("veltrana.ini", "\xEF\xBB\xBF" + file);
+        readSettings();
+        EXPECT_EQ(settings.lineSpacing, 15);
+        EXPECT_EQ(settings.columnRight[7], 3062);
+    }
+}
+
+TEST_F(SettingsFile, PageSizeComesFromLines42And43OrStays3072By2304) {
+    const struct {
+        const char* width;
+        const char* height;
+        int32_t pageWidth, pageHeight;
+    } cases[] = {
+        {"1366", "768", 1366, 768},
+        {" 1080", "\t2400", 1080, 2400},
+        {"64", "64", 64, 64},
+        {"4096", "+4096", 4096, 4096},
+        {"$400", "%1000000", 1024, 64}, // the number syntax of every
+                                        // value line
+        {"", "", 3072, 2304},           // two notes
+        {"wide", "tall", 3072, 2304},
+        {"x 1366", " (768)", 3072, 2304},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("line 42 \"") + c.width + "\", line 43 \"" + c.height + "\"");
+        writeSettingsWithPageSize(c.width, c.height);
+        resetRunRecords();
+        readSettings();
+        EXPECT_EQ(pageSize.width, c.pageWidth);
+        EXPECT_EQ(pageSize.height, c.pageHeight);
+        // A BMP row is padded to a multiple of 4 bytes; the raster's rows are laid out so.
+        EXPECT_EQ(pageSize.rowBytes, (uint32_t(c.pageWidth) + 3) / 4 * 4);
+        EXPECT_EQ(pageSize.bytes, pageSize.rowBytes * uint32_t(c.pageHeight));
+    }
+    // A file without lines 41 to 43, after one that had them, gives the page of today.
+    writeWholeFile("veltrana.ini", joinLines(defaultSettingsLines()));
+    readSettings();
+    EXPECT_EQ(pageSize.width, 3072);
+    EXPECT_EQ(pageSize.height, 2304);
+}
+
+TEST_F(SettingsFileDeathTest, PageSizeOutOfRangeOrWithoutItsPartnerEndsTheRunNamingTheLine) {
+    const struct {
+        const char* width;
+        const char* height;
+        const char* report;
+    } cases[] = {
+        {"63", "768", "line 42: \"63\" is not a page width from 64 to 4096 pixels"},
+        {"4097", "768", "line 42: \"4097\" is not a page width from 64 to 4096 pixels"},
+        {"-1366", "768", "line 42: \"-1366\" is not a page width"},
+        {"1366 px", "768", "line 42: \"1366 px\" is not a page width"},
+        {"1366 ", "768", "line 42: \"1366 \" is not a page width"},
+        {"1366", "0", "line 43: \"0\" is not a page height from 64 to 4096 pixels"},
+        {"1366", "$1001", "line 43: \"\\$1001\" is not a page height"},
+        {"1366", "768x", "line 43: \"768x\" is not a page height"},
+        {"99999", "x", "line 42: \"99999\" is not a page width"}, // the number's fault first
+        // A number with a note on the other line: the note's line is named.
+        {"1366", "", "line 43: \"\" is no page height, but line 42 gives the page's width"},
+        {"1366", "tall", "line 43: \"tall\" is no page height"},
+        {"", "768", "line 42: \"\" is no page width, but line 43 gives the page's height"},
+        {"wide", "768", "line 42: \"wide\" is no page width"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("line 42 \"") + c.width + "\", line 43 \"" + c.height + "\"");
+        writeSettingsWithPageSize(c.width, c.height);
+        EXPECT_EXIT(readSettings(), testing::ExitedWithCode(4),
+                    std::string("^Error!\r\nRunError #106 at [0-9A-F]{8}\r\nbad value in settings "
+                                "file \"veltrana.ini\", ") +
+                        c.report);
+    }
+    // Only the first 43 lines count: a line 44 is never read.
+    std::vector<std::string> lines = defaultSettingsLines();
+    lines.insert(lines.end(), {"", "", "", "", "", "", "", "800", "600", "x"});
+    writeWholeFile("veltrana.ini", joinLines(lines));
+    resetRunRecords();
+    readSettings();
+    EXPECT_EQ(pageSize.width, 800);
 }

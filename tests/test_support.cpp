@@ -1,6 +1,9 @@
 #include "test_support.h"
 
 #include "output/bmp_page.h"
+#include "output/output_folder.h"
+#include "output/page_image.h"
+#include "output/page_writers.h"
 
 #include "fileio/file_access.h"
 #include "font/strip_font.h"
@@ -53,6 +56,32 @@ std::string toStdString(const ShortString& text) {
     return std::string(reinterpret_cast<const char*>(text.bytes), text.length);
 }
 
+void writeRasterAsPage(int32_t pageNumber) {
+    if (pageNumber == 1) enterOutputFolder();
+    static FinishedPage page;
+    const PageWriter& writer = writerOf(settings.pageFormat);
+    page.pageNumber = pageNumber;
+    page.raster = pageRaster.pixels;
+    page.failure[0] = '\0';
+    if (writer.encode != nullptr) {
+        packRowBand(pageRaster.pixels, page.rows, 0, pageSize.height, false);
+        writer.encode(0, page);
+    }
+    writePageFile(writer, page);
+}
+
+void useCodeFont(int width) {
+    stripFont.fontHeight = codeFontGlyphRows + 1;
+    for (int code = 32; code < 256; ++code) {
+        stripFont.advanceWidth[code] = uint8_t(width);
+        GlyphCell& cell = stripFont.glyphCell[code - 32];
+        std::memset(&cell, 0, sizeof cell);
+        for (int bit = 0; bit < 8; ++bit)
+            cell.ink[bit][0] = uint8_t(code >> bit & 1);
+        cell.ink[8][0] = 1;
+    }
+}
+
 void useDefaultSettings() {
     static const uint16_t left[] = {5, 410, 794, 1177, 1560, 1943, 2327, 2702};
     static const uint16_t right[] = {379, 784, 1167, 1550, 1934, 2317, 2700, 3062};
@@ -68,6 +97,7 @@ void useDefaultSettings() {
         settings.columnLeft[i] = left[i];
         settings.columnRight[i] = right[i];
     }
+    setPageSize(defaultPageWidth, defaultPageHeight);
 }
 
 static int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
@@ -233,15 +263,17 @@ bool setImmutable(const std::string& path, bool immutable) {
     return done;
 }
 
-static uint32_t fieldOf(const std::string& file, size_t at, int size) {
+uint32_t fieldOf(const std::string& file, size_t at, int size) {
     uint32_t value = 0;
     for (int i = size - 1; i >= 0; --i)
         value = value << 8 | uint8_t(file[at + size_t(i)]);
     return value;
 }
 
-RgbPage decodeBmp(const std::string& file) {
+RgbPage decodeBmp(const std::string& file, int width, int height) {
     RgbPage page;
+    page.width = width;
+    page.height = height;
     if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') {
         ADD_FAILURE() << "not a BMP file";
         return page;
@@ -270,8 +302,10 @@ RgbPage decodeBmp(const std::string& file) {
     return page;
 }
 
-RgbPage decodePng(const std::string& file) {
+RgbPage decodePng(const std::string& file, int width, int height) {
     RgbPage page;
+    page.width = width;
+    page.height = height;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
@@ -309,11 +343,11 @@ RgbPage decodeJpeg(const std::string& path, int width, int height) {
     return page;
 }
 
-RgbPage readPage(const std::string& path) {
+RgbPage readPage(const std::string& path, int width, int height) {
     const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    if (extension == ".png") return decodePng(readWholeFile(path));
-    if (extension == ".jpg") return decodeJpeg(path);
-    return decodeBmp(readWholeFile(path));
+    if (extension == ".png") return decodePng(readWholeFile(path), width, height);
+    if (extension == ".jpg") return decodeJpeg(path, width, height);
+    return decodeBmp(readWholeFile(path), width, height);
 }
 
 void countInkOfDefaultTextArea(const RgbPage& page, long& inside, long& outside) {

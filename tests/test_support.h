@@ -24,6 +24,13 @@ std::string toStdString(const ShortString& text);
 // The settings a freshly written settings file holds.
 void useDefaultSettings();
 
+// A font in which a glyph shows its own code, every glyph `width` pixels wide: glyph row r (1 to
+// 8) has ink in column 1 when bit r - 1 of the code is set, and row 9 is inked in column 1 for
+// every glyph, so that lines can be read back from the raster, blanks included. 10 rows high
+// with the marker row.
+constexpr int codeFontGlyphRows = 9;
+void useCodeFont(int width);
+
 // Runs each test in a new empty directory, with the records reset.
 class InTempDir : public ::testing::Test {
   protected:
@@ -95,6 +102,16 @@ struct CommandOutput {
 };
 CommandOutput runCommand(const std::string& command);
 
+// Writes the page raster as the file of page `pageNumber` in the settings' format, encoding and
+// writing it on this thread by the format's writer, as the page pipeline does with one page;
+// page 1 first enters a new output folder. For tests of one page file.
+void writeRasterAsPage(int32_t pageNumber);
+
+// The page of a run without page-size lines, which most tests make.
+constexpr int pageWidth = defaultPageWidth;
+constexpr int pageHeight = defaultPageHeight;
+constexpr uint32_t pageBytes = uint32_t(pageWidth) * pageHeight;
+
 // A BMP page file's layout, by the rules of the format for the converter's page size: 14 + 40
 // header bytes and 256 palette entries of 4 bytes, then one byte a pixel, bottom row first.
 constexpr size_t bmpPixelsAt = 14 + 40 + 256 * 4;
@@ -121,11 +138,13 @@ struct RgbPage {
         return pixel[0] + pixel[1] + pixel[2] < 3 * 128;
     }
 };
-RgbPage decodeBmp(const std::string& file);
-RgbPage decodePng(const std::string& file);
+// The little-endian number of `size` bytes at `at` in a file's bytes, as BMP and Exif hold them.
+uint32_t fieldOf(const std::string& file, size_t at, int size);
+RgbPage decodeBmp(const std::string& file, int width = pageWidth, int height = pageHeight);
+RgbPage decodePng(const std::string& file, int width = pageWidth, int height = pageHeight);
 RgbPage decodeJpeg(const std::string& path, int width = pageWidth, int height = pageHeight);
 // The page file at `path`, by its extension.
-RgbPage readPage(const std::string& path);
+RgbPage readPage(const std::string& path, int width = pageWidth, int height = pageHeight);
 
 // Counts the dark pixels of a page inside and outside the text area of the default settings:
 // the eight columns' x ranges, y from 5 to 2294.

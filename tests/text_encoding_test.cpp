@@ -1,9 +1,13 @@
 // A "text.txt" that is plainly UTF-8 or UTF-16 (it begins with a byte order mark, and for
-// UTF-16 what follows looks like UTF-16 text) ends the run with code 110 before any folder is
-// made; a single-byte text that merely begins with the same bytes converts as ever.
+// UTF-16 what follows looks like UTF-16 text; or, without a mark, its first 64 KiB are valid
+// UTF-8 with at least 16 multi-byte sequences) ends the run with code 110 before any folder is
+// made; a single-byte text that merely begins with the same bytes, or is UTF-8 only in part,
+// converts as ever.
 #include "test_support.h"
 
 #include "fileio/text_file.h"
+
+#include <random>
 
 #include <sys/stat.h>
 
@@ -20,9 +24,42 @@ std::string utf16(const std::u16string& units, bool littleEndian) {
     return out;
 }
 
+// Russian in UTF-8: 2-byte sequences, `letters` of them, with blanks between words.
+std::string russianUtf8(int letters) {
+    const std::string word = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"; // six letters
+    std::string text;
+    for (int i = 0; i < letters; ++i) {
+        text += word.substr(size_t(i % 6) * 2, 2);
+        if (i % 6 == 5) text += ' ';
+    }
+    return text + "\r\n";
+}
+
+// Valid UTF-8 with many sequences, and `inside` after the first sixteen of them.
+std::string utf8Around(const std::string& inside) {
+    return russianUtf8(20) + inside + russianUtf8(20);
+}
+
 const std::string utf8Mark = "\xEF\xBB\xBF";
 const std::string littleMark = "\xFF\xFE";
 const std::string bigMark = "\xFE\xFF";
+
+// A Russian text in Windows-1251 ("Привет, мир. Это текст." again and again).
+std::string windows1251Russian() {
+    std::string text;
+    while (text.size() < 80000)
+        text += "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0. \xDD\xF2\xEE \xF2\xE5\xEA\xF1\xF2.\r\n";
+    return text;
+}
+
+// The same bytes on every run.
+std::string randomBytes(size_t count) {
+    std::mt19937 generator(25);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes)
+        byte = char(generator() & 0xFF);
+    return bytes;
+}
 
 struct EncodingCase {
     const char* name;
@@ -58,7 +95,30 @@ std::vector<EncodingCase> encodingCases() {
         {"Windows-1251 of only FF FE", littleMark, nullptr},
         {"UTF-16LE of five scripts", littleMark + utf16(fiveScripts, true), nullptr},
         {"UTF-16LE without a blank or line end", littleMark + utf16(u"Привет", true), nullptr},
-        {"UTF-8 without a mark", "\xD0\x9F\xD1\x80\xD0\xB8 world\r\n", nullptr},
+        {"Notepad's UTF-8, without a mark", russianUtf8(40), "UTF-8 (without a byte order mark)"},
+        {"UTF-8 of 1 to 4 bytes, sixteen sequences",
+         "a \xC2\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF " + russianUtf8(12),
+         "UTF-8 (without"},
+        // 45 bytes of UTF-8, then the lead byte of a letter at the window's last place.
+        {"UTF-8 with a sequence cut at 64 KiB",
+         std::string(encodingSniffLength - 46, 'a') + russianUtf8(20) + "\xD0\x9F" +
+             russianUtf8(20),
+         "UTF-8 (without"},
+        {"UTF-8 cut at the end of a short text", russianUtf8(40) + "\xD0", "UTF-8 (without"},
+        {"UTF-8 of fifteen sequences", russianUtf8(15), nullptr},
+        {"UTF-8 after 64 KiB of ASCII", std::string(encodingSniffLength, 'a') + russianUtf8(1000),
+         nullptr},
+        {"UTF-8 with an overlong C0 AF", utf8Around("\xC0\xAF"), nullptr},
+        {"UTF-8 with an overlong E0 80 AF", utf8Around("\xE0\x80\xAF"), nullptr},
+        {"UTF-8 with an overlong F0 8F BF BF", utf8Around("\xF0\x8F\xBF\xBF"), nullptr},
+        {"UTF-8 with a surrogate ED A0 80", utf8Around("\xED\xA0\x80"), nullptr},
+        {"UTF-8 past U+10FFFF, F4 90 80 80", utf8Around("\xF4\x90\x80\x80"), nullptr},
+        {"UTF-8 with a lead byte F5", utf8Around("\xF5\x80\x80\x80"), nullptr},
+        {"UTF-8 with a lone continuation byte", utf8Around("\x80"), nullptr},
+        {"UTF-8 with a bad byte after 60 KiB",
+         russianUtf8(20000).substr(0, 60 * 1024) + "\xFF" + russianUtf8(20), nullptr},
+        {"Windows-1251 Russian", windows1251Russian(), nullptr},
+        {"random bytes", randomBytes(100000), nullptr},
         {"UTF-8's mark not at the start", "a" + utf8Mark + "\r\n", nullptr},
         {"an empty text", "", nullptr},
     };

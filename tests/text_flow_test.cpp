@@ -9,6 +9,7 @@
 
 #include "font/strip_font.h"
 #include "layout/text_flow.h"
+#include "output/page_pipeline.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -21,19 +22,7 @@ using TextFlowDeathTest = InTempDir;
 
 namespace {
 
-constexpr int glyphRows = 9;
-
-void useCodeFont(int width) {
-    stripFont.fontHeight = glyphRows + 1;
-    for (int code = 32; code < 256; ++code) {
-        stripFont.advanceWidth[code] = uint8_t(width);
-        GlyphCell& cell = stripFont.glyphCell[code - 32];
-        std::memset(&cell, 0, sizeof cell);
-        for (int bit = 0; bit < 8; ++bit)
-            cell.ink[bit][0] = uint8_t(code >> bit & 1);
-        cell.ink[8][0] = 1;
-    }
-}
+constexpr int glyphRows = codeFontGlyphRows;
 
 // Column 1 from x = 0, `width` pixels wide, lines 10 apart from y = 0; the others far right.
 void useOneColumn(int32_t width, uint16_t bottom = 2294) {
@@ -83,10 +72,15 @@ bool showPageFile(const std::string& path) {
     return true;
 }
 
+// Flows the text into a page pipeline without threads, which draws every line into the page
+// raster at once and writes each finished page; the last page stays in the raster.
 void flow(const std::string& text) {
     writeWholeFile("text.txt", text);
     startFlowState();
+    choosePageThreads(0, false);
+    startPagePipeline();
     flowText();
+    chooseThreadsByProcessors();
 }
 
 } // namespace

@@ -276,6 +276,45 @@ TEST_F(WineReport, CompleteRunShowsNoMessageBox) {
     EXPECT_EQ(listDirectory("100_PANA"), std::vector<std::string>{"P1000001.bmp"});
 }
 
+// A book or a folder dropped on veltrana.exe: Explorer starts it in the book's folder with the
+// full Windows path of what was dropped as its only argument. The box says where books go, and
+// nothing is written; a text.txt dropped converts as a double-click does.
+TEST_F(WineReport, ABookOrAFolderDroppedOnTheConverterIsRefusedInTheBox) {
+    const std::string books = directory + "/Мои книги";
+    ASSERT_EQ(mkdir(books.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((books + "/Том 2").c_str(), 0777), 0);
+    writeWholeFile(books + "/Книга.epub", "PK\x03\x04 a book");
+    // Wine's drive Z: is the root of the Linux file system.
+    const auto windowsPath = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return "Z:" + path;
+    };
+    const char* wrapper = std::getenv("VELTRANA_TEST_WRAPPER");
+    const char* binary = std::getenv("VELTRANA_TEST_BINARY");
+    ScopedEnvironment trace("WINEDEBUG", "-all,+relay");
+    for (const auto& [dropped, kind] :
+         {std::pair<std::string, std::string>{"Книга.epub", "file"}, {"Том 2", "folder"}}) {
+        SCOPED_TRACE(dropped);
+        const ProgramResult result =
+            runProgram(books, wrapper, {binary, windowsPath(books + "/" + dropped)});
+        const TracedRun run{result.exitCode, findMessageBoxCall(result.standardError)};
+        expectReportBox(run, 87);
+        EXPECT_NE(run.box.text.find("\" is a " + kind +
+                                    ": veltrana converts text.txt in the folder it is started in; "
+                                    "books go to veltrana-book.exe\r\n"),
+                  std::string::npos)
+            << run.box.text;
+        EXPECT_EQ(listDirectory(books), (std::vector<std::string>{"Книга.epub", "Том 2"}));
+    }
+    writeWholeFile(books + "/" + fontName, blockFont());
+    writeWholeFile(books + "/text.txt", "some text");
+    const ProgramResult result =
+        runProgram(books, wrapper, {binary, windowsPath(books + "/text.txt")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_FALSE(findMessageBoxCall(result.standardError).seen);
+    EXPECT_EQ(listDirectory(books + "/100_PANA"), std::vector<std::string>{"P1000001.bmp"});
+}
+
 // The fault probe (tests/wine_fault_probe.cpp, built by the stage) starts a run as the converter
 // does and then faults as "fault.txt" says, after writing the faulting instruction's offset.
 class WineFaultHandler : public WineRun {

@@ -384,7 +384,8 @@ void takeBackConverterLine() {
 }
 
 std::vector<std::string> defaultFontPaths() {
-    return {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+    return {"/usr/share/fonts/truetype/paratype/PTF55F.ttf",
+            "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
             "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
             "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"};
 }

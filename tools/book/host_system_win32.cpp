@@ -327,7 +327,7 @@ std::vector<std::string> defaultFontPaths() {
     // The serif beside the program first (the package's ready font), then the system's own.
     std::string folder;
     std::vector<std::string> paths;
-    if (ownFolder(folder).empty()) paths.push_back(joinPath(folder, "LiberationSerif-Regular.ttf"));
+    if (ownFolder(folder).empty()) paths.push_back(joinPath(folder, "PTSerif-Regular.ttf"));
     wchar_t windows[MAX_PATH];
     const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
     if (length > 0 && length < MAX_PATH)

@@ -3,7 +3,9 @@
 #include "book/book_folder.h"
 #include "book/command_line.h"
 #include "book/default_font.h"
+#include "book/device_presets.h"
 #include "book/host_system.h"
+#include "book/page_choice.h"
 #include "book/settings_text.h"
 #include "book_text/book_file.h"
 #include "book_text/book_kind.h"
@@ -12,8 +14,6 @@
 #include "common/atomic_write.h"
 #include "common/code_page.h"
 #include "common/console_program.h"
-#include "font_maker/glyph_render.h"
-#include "font_maker/strip_image.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,19 +46,6 @@ bool chooseFont(BookOptions& options, std::string& warning, std::string& problem
     return problem.empty();
 }
 
-// The strip font as veltrana-font makes it, and the line spacing that fits it.
-bool makeFont(const BookOptions& options, const CodePageMap& characters, std::string& image,
-              int& lineSpacing, std::string& problem) {
-    std::vector<int> keptApart; // cells drawn otherwise to keep their marks apart
-    problem =
-        makeStrip({options.fontPath.c_str(), options.pixelSize, RenderMode::mono, 128, characters},
-                  keptApart);
-    if (!problem.empty()) return false;
-    image = stripImage();
-    lineSpacing = fittingLineSpacing();
-    return true;
-}
-
 size_t countPages(const std::string& folder) {
     std::vector<std::string> names;
     if (!host::listFolder(folder, names).empty()) return 0;
@@ -69,14 +56,37 @@ std::string pagesText(size_t count) {
     return std::to_string(count) + (count == 1 ? " page" : " pages");
 }
 
-// What every book of a run shares: the font and its code page, and the converter.
+// What the books of a run share: the options, the converter, and the strip font made last with
+// its code page, which the next book takes when it wants the same code page.
 struct Run {
-    BookOptions options;
+    BookOptions options;     // as the command line gives them
+    std::string fontWarning; // said before the first book that is written, once
+    bool warningSaid = false;
+    std::string converter;
+    std::string fontCodePage; // the code page of `font`; empty before the first is made
+    BookOptions fontOptions;  // the options as that font leaves them: size, spacing, typesetting
     CodePageMap characters;
     std::string font;
-    std::string fontWarning; // said before the first book that is written, once
-    std::string converter;
+    std::string typesetting; // why there is no line 40, or empty; said with the font's line
+    bool fontSaid = false;
 };
+
+// Makes the strip font for `codePage`, unless the font made last is for it.
+std::string fontFor(Run& run, const std::string& codePage) {
+    if (!run.fontCodePage.empty() && run.fontCodePage == codePage) return {};
+    run.fontCodePage.clear();
+    BookOptions options = run.options;
+    options.codePage = codePage;
+    std::string problem = mapCodePage(codePage.c_str(), run.characters);
+    if (!problem.empty()) return problem;
+    run.typesetting = checkTypesetting(options, run.characters);
+    problem = makeBookFont(options, run.characters, run.font);
+    if (!problem.empty()) return problem;
+    run.fontOptions = options;
+    run.fontCodePage = codePage;
+    run.fontSaid = false;
+    return {};
+}
 
 // The names a folder given on the command line stands for: ends of a book's name, also gzipped.
 bool isBookFileName(const std::string& name) {
@@ -150,20 +160,34 @@ std::string fileName(const std::string& path) {
 
 // One book to pages, in a folder of its own: the exit status, and the pages made.
 int makeBook(Run& run, const std::string& bookPath, size_t& pageCount) {
-    BookOptions& options = run.options;
-    options.bookPath = bookPath;
-    const std::string folder = options.folder.empty() ? defaultFolderFor(bookPath) : options.folder;
-    // The text as veltrana-text writes it, before anything is written.
+    const std::string folder =
+        run.options.folder.empty() ? defaultFolderFor(bookPath) : run.options.folder;
+    // The text as veltrana-text writes it, before anything is written, and the font for its
+    // code page: without --codepage the book's language or its text's encoding chooses it.
     ConvertedBook book;
-    std::string problem =
-        convertBook(bookPath, {options.encoding, options.keepLines}, run.characters, book);
+    const PlainTextOptions plain{run.options.encoding, run.options.keepLines};
+    const bool chosenByBook = run.options.codePage.empty();
+    std::string problem;
+    if (chosenByBook) {
+        CodePageMap characters;
+        problem = convertBookInItsCodePage(bookPath, plain, characters, book,
+                                           {run.options.hyphenate, ""});
+        if (problem.empty()) problem = fontFor(run, book.codePage);
+    } else {
+        problem = fontFor(run, run.options.codePage);
+        if (problem.empty())
+            problem =
+                convertBook(bookPath, plain, run.characters, book, {run.fontOptions.hyphenate, ""});
+    }
+    BookOptions& options = run.fontOptions;
+    options.bookPath = bookPath;
     if (problem.empty()) problem = host::workingFolderProblem(folder);
     BookFolder claimed;
     if (problem.empty())
         problem = claimFolder(folder, fileName(bookPath), {bookPath, options.fontPath}, claimed);
     if (!problem.empty()) return fail(problem);
     // Every check is done: the earlier pages go aside, the new files come.
-    const std::string settings = settingsFileText(options.page);
+    const std::string settings = settingsFileText(pageForText(options, book.text));
     problem = setAsideOldPages(claimed);
     const struct {
         const char* name;
@@ -177,8 +201,14 @@ int makeBook(Run& run, const std::string& bookPath, size_t& pageCount) {
         return fail(problem);
     }
     const std::string leftAside = removeOldPages(claimed);
-    if (!run.fontWarning.empty()) say(run.fontWarning);
-    run.fontWarning.clear();
+    if (!run.warningSaid && !run.fontWarning.empty()) say(run.fontWarning);
+    run.warningSaid = true;
+    if (chosenByBook) say("code page " + book.codePage + ", " + book.codePageReason);
+    if (!run.fontSaid) {
+        say(fontLine(options));
+        if (!run.typesetting.empty()) say(run.typesetting);
+        run.fontSaid = true;
+    }
     if (!leftAside.empty()) say(leftAside);
     for (const std::string& notice : book.notices)
         say(notice);
@@ -219,13 +249,12 @@ int convert(BookOptions& options) {
     if (!run.options.folder.empty() && books.size() > 1)
         return fail("-o names the folder of one book, and \"" + options.books.front() +
                     "\" holds " + std::to_string(books.size()) + "; leave -o out");
-    // The font, the same for every book.
-    BookOptions& shared = run.options;
-    if (chooseFont(shared, run.fontWarning, problem))
-        problem = mapCodePage(shared.codePage.c_str(), run.characters);
+    // The font file, the same for every book; with --codepage its strip font too, refused
+    // before any book when it cannot be made.
+    chooseFont(run.options, run.fontWarning, problem);
     if (problem.empty()) problem = registerCodePageEncodings();
-    if (problem.empty())
-        makeFont(shared, run.characters, run.font, shared.page.lineSpacing, problem);
+    if (problem.empty() && !run.options.codePage.empty())
+        problem = fontFor(run, run.options.codePage);
     if (!problem.empty()) return fail(problem);
 
     int status = 0;
@@ -263,6 +292,9 @@ int makePages(int argc, char** argv) {
         return 0;
     case BookAction::showVersion:
         std::printf("veltrana-book %s\n", VELTRANA_VERSION);
+        return 0;
+    case BookAction::showDevices:
+        std::fputs(devicePresetTable().c_str(), stdout);
         return 0;
     case BookAction::fail:
         return fail(problem);

@@ -216,6 +216,27 @@ void ParagraphBuilder::emptyLine() {
     book_.paragraphs.push_back({});
 }
 
+std::string languageTag(std::string_view declared) {
+    while (!declared.empty() && isSpaceByte(declared.front()))
+        declared.remove_prefix(1);
+    while (!declared.empty() && isSpaceByte(declared.back()))
+        declared.remove_suffix(1);
+    constexpr size_t longestTag = 35;
+    if (declared.size() > longestTag) return "";
+    std::string tag;
+    for (const char c : declared) {
+        if (c >= 'A' && c <= 'Z')
+            tag += char(c - 'A' + 'a');
+        else if (c == '_' || c == '-')
+            tag += '-';
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            tag += c;
+        else
+            return "";
+    }
+    return tag;
+}
+
 std::string bracketed(const std::string& label) {
     std::string mark;
     mark.reserve(label.size() + 2);

@@ -74,6 +74,9 @@ struct BookText {
     std::vector<std::string> notices;
     // Notes moved behind their chapter or to the end of the book.
     size_t notesMoved = 0;
+    // The language the book declares, as a tag: lowercased, '_' as '-' ("ru", "en-gb");
+    // empty when it declares none.
+    std::string language;
 };
 
 // What is wrong with a book, in a few words; main puts the file name in front.
@@ -113,6 +116,10 @@ class ParagraphBuilder {
     void endHeading();
     // An empty line, unless the book starts here or already has one.
     void emptyLine();
+    // The book the paragraphs go into.
+    const BookText& book() const { return book_; }
+    // How much text it has taken so far, in bytes: grows whenever anything is written.
+    size_t gathered() const { return total_ + current_.size(); }
     // The last paragraph ended is a heading (and nothing has come since).
     bool afterHeading() const {
         return current_.empty() && !book_.paragraphs.empty() && book_.paragraphs.back().heading;
@@ -132,6 +139,11 @@ class ParagraphBuilder {
     size_t column_ = 0; // in the current preformatted line, in characters
     size_t total_ = 0;
 };
+
+// A declared language as BookText keeps it: blanks around it dropped, lowercased, '_' as '-';
+// empty when what is declared is no tag (anything but letters, digits and '-', or longer than
+// a tag gets).
+std::string languageTag(std::string_view declared);
 
 // A note's mark as the text shows it: "[1]" for the label "1".
 std::string bracketed(const std::string& label);

@@ -1,5 +1,6 @@
 #include "book_text/code_page_output.h"
 
+#include "book_text/hyphenation.h"
 #include "book_text/replacement_table.h"
 #include "book_text/utf8.h"
 
@@ -34,11 +35,13 @@ bool isSpace(char32_t c) {
 
 class Encoder {
   public:
-    // An invisible character is removed even where the code page holds it, so it gets no byte.
-    explicit Encoder(const CodePageMap& map) {
+    // An invisible character is removed even where the code page holds it, so it gets no byte;
+    // but a soft hyphen is kept when asked.
+    Encoder(const CodePageMap& map, bool keepSoftHyphens) {
         for (int b = firstCellCode; b <= 255; ++b) {
             const char32_t c = map.characterOf[b - firstCellCode];
-            if (c != 0 && c < 0x10000 && !isInvisible(c) && byteOf_[c] == 0)
+            if (c != 0 && c < 0x10000 && (!isInvisible(c) || (c == 0xAD && keepSoftHyphens)) &&
+                byteOf_[c] == 0)
                 byteOf_[c] = uint8_t(b);
         }
         byteOf_[0x20] = 0x20;
@@ -152,19 +155,26 @@ std::string shownAsUtf8(const std::string& bytes, const CodePageMap& map) {
 
 } // namespace
 
-std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSummary& summary) {
-    Encoder encoder(map);
+std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSummary& summary,
+                       TextHyphenation* hyphenation) {
+    Encoder encoder(map, hyphenation != nullptr && hyphenation->keepsSoftHyphens());
     std::string out;
     // About one byte for each of UTF-8's, and CR LF for each line: grown in steps, a text of
     // millions of lines would take twice its room for a while.
     out.reserve(book.paragraphs.bytes() + book.paragraphs.size());
     std::string line;
     std::string piece;
+    std::string hyphenated;
     bool lineBefore = true; // the text starts as if after an empty line
     for (const Paragraph& paragraph : book.paragraphs) {
         line.clear();
-        for (size_t at = 0; at < paragraph.text.size();) {
-            const char32_t c = nextCharacter(paragraph.text, at);
+        std::string_view text = paragraph.text;
+        if (hyphenation != nullptr && !paragraph.preformatted && !text.empty()) {
+            hyphenation->paragraph(text, paragraph.heading, hyphenated);
+            text = hyphenated;
+        }
+        for (size_t at = 0; at < text.size();) {
+            const char32_t c = nextCharacter(text, at);
             if (!encoder.encode(c, piece)) count(c, piece, summary);
             // A space that became a blank is a blank like any other: none at either end of
             // the line, never two in a row; a preformatted line keeps its blanks as they are.

@@ -30,8 +30,13 @@ struct OutputSummary {
 
 constexpr size_t shownReplacements = 5;
 
-// `map` is the code page's, as mapCodePage fills it.
-std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSummary& summary);
+class TextHyphenation;
+
+// `map` is the code page's, as mapCodePage fills it. With `hyphenation`, the paragraphs get
+// their soft hyphens and no-break spaces first, and the book's own soft hyphens are written
+// where the code page has one.
+std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSummary& summary,
+                       TextHyphenation* hyphenation = nullptr);
 // One line for standard error, or empty when every character was written as itself.
 std::string summaryLine(const OutputSummary& summary, const std::string& codePage,
                         const CodePageMap& map);

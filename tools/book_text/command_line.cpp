@@ -1,8 +1,10 @@
 #include "book_text/command_line.h"
 
+#include "book_text/book_text.h"
 #include "common/command_options.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 const char* const textUsage =
     "Usage: veltrana-text [OPTION]... BOOK\n"
@@ -14,28 +16,36 @@ const char* const textUsage =
     "\n"
     "  -o, --output=FILE       text to write (default text.txt)\n"
     "  -c, --codepage=NAME     code page of the strip font, as iconv names it (default\n"
-    "                          WINDOWS-1251; also CP1252, CP866, KOI8-R, ISO-8859-5, ...)\n"
+    "                          WINDOWS-1251; also CP1252, CP866, KOI8-R, ISO-8859-5, ...),\n"
+    "                          or auto: the one the book's language or encoding wants\n"
     "  -f, --from=ENCODING     encoding of a plain text: UTF-8, UTF-16LE, UTF-16BE or a\n"
     "                          single-byte code page, named as for --codepage\n"
     "  -k, --keep-lines        make every line of a plain text a paragraph (verse)\n"
+    "      --hyphenate[=LANG]  mark the words' break points with the code page's soft\n"
+    "                          hyphen, by the patterns of LANG (a tag: ru, uk, en-us,\n"
+    "                          en-gb, de, ...), else of the language the book declares,\n"
+    "                          else of the code page's main one (WINDOWS-1251: ru,\n"
+    "                          CP1252: en); in ru, uk, be, bg, sr and mk also tie\n"
+    "                          one-letter words and dashes to the word before with the\n"
+    "                          no-break space\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
     "Characters the code page lacks are replaced by their nearest plain forms or by \"?\";\n"
     "a summary on standard error counts them. The book may not be the output file.\n"
+    "Not hyphenated: headings, preformatted lines, words with digits, links and mail\n"
+    "addresses, abbreviations in capitals, words with soft hyphens of their own (kept).\n"
+    "A code page without a soft hyphen (KOI8-R, CP866) gets none.\n"
     "Exit status: 0 when the text is written, 2 when the book or the options are refused;\n"
     "then the output file is left as it was.\n";
 
 namespace {
 
 const option textOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"codepage", required_argument, nullptr, 'c'},
-    {"from", required_argument, nullptr, 'f'},
-    {"keep-lines", no_argument, nullptr, 'k'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"output", required_argument, nullptr, 'o'},    {"codepage", required_argument, nullptr, 'c'},
+    {"from", required_argument, nullptr, 'f'},      {"keep-lines", no_argument, nullptr, 'k'},
+    {"hyphenate", optional_argument, nullptr, 'y'}, {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},         {nullptr, 0, nullptr, 0},
 };
 
 } // namespace
@@ -51,12 +61,24 @@ TextAction readTextCommandLine(int argc, char** argv, TextOptions& options, std:
             break;
         case 'c':
             options.codePage = optarg;
+            if (strcasecmp(optarg, autoCodePage) == 0) options.codePage = autoCodePage;
             break;
         case 'f':
             options.encoding = optarg;
             break;
         case 'k':
             options.keepLines = true;
+            break;
+        case 'y':
+            options.hyphenation.enabled = true;
+            if (optarg != nullptr) {
+                options.hyphenation.language = languageTag(optarg);
+                if (options.hyphenation.language.empty()) {
+                    problem = std::string("--hyphenate=") + optarg +
+                              ": no language tag (ru, uk, en-us, en-gb, de, ...)";
+                    return TextAction::fail;
+                }
+            }
             break;
         case 'h':
             return TextAction::showHelp;

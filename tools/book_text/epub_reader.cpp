@@ -147,6 +147,11 @@ BookText readEpub(ZipArchive& archive) {
 
     const std::string folder = folderOf(package);
     BookText book;
+    const xmlNode* metadata = childElement(root, "metadata");
+    for (const xmlNode* entry = metadata != nullptr ? metadata->children : nullptr;
+         entry != nullptr && book.language.empty(); entry = entry->next)
+        if (isElement(entry, "language")) book.language = languageTag(nodeText(entry));
+    bool firstPage = true;
     ParagraphBuilder out(book);
     XhtmlGatherer gatherer(out);
     std::vector<std::string> htmlPages, asides;
@@ -174,6 +179,11 @@ BookText readEpub(ZipArchive& archive) {
         bool asHtml = false;
         const XmlDocument chapter = readChapter(archive, path, book, budget, asHtml);
         if (asHtml) htmlPages.push_back(path);
+        // Without dc:language, the first page of the reading order tells the language.
+        const xmlNode* html = xmlDocGetRootElement(chapter.get());
+        if (firstPage && book.language.empty() && html != nullptr)
+            book.language = declaredLanguage(html);
+        firstPage = false;
         const xmlNode* body = bodyOf(chapter);
         if (body == nullptr) continue;
         out.emptyLine();

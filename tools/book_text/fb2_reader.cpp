@@ -1,5 +1,6 @@
 #include "book_text/fb2_reader.h"
 
+#include "book_text/book_language.h"
 #include "book_text/utf8.h"
 #include "book_text/xml_handling.h"
 
@@ -41,12 +42,14 @@ class Fb2Gatherer {
     }
 
     // The notes bodies at the end of the book, under their title, each note with its mark.
-    void notes(const xmlNode* body) {
+    // A notes body that some body of the text follows moves its notes.
+    void notes(const xmlNode* body, bool moves) {
+        moves_ = moves;
         const xmlNode* title = childElement(body, "title");
         const std::string heading =
             title != nullptr ? blanksCollapsed(nodeText(title).substr(0, 200)) : "";
         out_.beginHeading();
-        out_.text(heading.empty() ? "Notes" : heading);
+        out_.text(heading.empty() ? notesHeadingFor(out_.book()) : heading);
         out_.endHeading();
         noteSections(body);
         out_.end();
@@ -93,7 +96,7 @@ class Fb2Gatherer {
             }
         out_.end();
         out_.startWith("");
-        ++moved_;
+        if (moves_) ++moved_;
     }
 
     void children(const xmlNode* node) {
@@ -184,7 +187,15 @@ class Fb2Gatherer {
     std::unordered_map<std::string, std::string> marks_; // a note's id: its reference's mark
     size_t numbered_ = 0;
     size_t moved_ = 0;
+    bool moves_ = false;
 };
+
+// A body of the text comes after this one.
+bool textFollows(const xmlNode* body) {
+    for (const xmlNode* next = body->next; next != nullptr; next = next->next)
+        if (isElement(next, "body") && !isNotesBody(next)) return true;
+    return false;
+}
 
 } // namespace
 
@@ -209,12 +220,17 @@ BookText readFb2(const std::string& bytes, const std::string& what) {
     if (!isElement(root, "FictionBook")) throw BookProblem(what + " is no FictionBook document");
     BookText book;
     if (!text.notice.empty()) book.notices.push_back(text.notice);
+    const xmlNode* description = childElement(root, "description");
+    const xmlNode* titleInfo =
+        description != nullptr ? childElement(description, "title-info") : nullptr;
+    const xmlNode* lang = titleInfo != nullptr ? childElement(titleInfo, "lang") : nullptr;
+    if (lang != nullptr) book.language = languageTag(nodeText(lang));
     ParagraphBuilder out(book);
     Fb2Gatherer gatherer(out);
     for (const xmlNode* body = root->children; body != nullptr; body = body->next)
         if (isElement(body, "body") && !isNotesBody(body)) gatherer.body(body);
     for (const xmlNode* body = root->children; body != nullptr; body = body->next)
-        if (isElement(body, "body") && isNotesBody(body)) gatherer.notes(body);
+        if (isElement(body, "body") && isNotesBody(body)) gatherer.notes(body, textFollows(body));
     out.end();
     book.notesMoved = gatherer.moved();
     return book;

@@ -1,9 +1,21 @@
 #include "book_text/html_reader.h"
 
+#include "book_text/book_language.h"
+#include "book_text/math_text.h"
 #include "book_text/utf8.h"
 #include "book_text/xml_handling.h"
 
 namespace {
+
+// The node after `at` inside `root`, in document order: its first child when `enter` (and it
+// has one), else the next that is not inside it; null after the last. Walking a tree this way
+// takes no recursion, however deep it nests.
+const xmlNode* nextInside(const xmlNode* root, const xmlNode* at, bool enter) {
+    if (enter && at->children != nullptr) return at->children;
+    while (at != root && at->next == nullptr)
+        at = at->parent;
+    return at == root ? nullptr : at->next;
+}
 
 // Deeper than this (only the HTML parser lets a document nest so deep), an element gives its
 // text only, gathered without recursion.
@@ -58,16 +70,9 @@ std::string shortText(const xmlNode* node, size_t limit) {
     std::string text;
     const xmlNode* at = node->children;
     while (at != nullptr) {
-        if (at->type == XML_ELEMENT_NODE && at->children != nullptr) {
-            at = at->children;
-            continue;
-        }
         if (at->type != XML_ELEMENT_NODE) text += nodeText(at);
         if (text.size() > limit) return "";
-        while (at != node && at->next == nullptr)
-            at = at->parent;
-        if (at == node) break;
-        at = at->next;
+        at = nextInside(node, at, at->type == XML_ELEMENT_NODE);
     }
     return blanksCollapsed(text);
 }
@@ -97,6 +102,175 @@ bool isPermalink(const xmlNode* node) {
     if (!isElement(node, "a")) return false;
     if (hasWord(attribute(node, "class"), "headerlink")) return true;
     return attribute(node, "href").rfind('#', 0) == 0 && shortText(node, 8) == "\u00B6";
+}
+
+// Words a link says when it only leads to the page before, after or above, in the languages
+// of the books read here; compared in lower case, arrows and brackets around them left out.
+const char* const navigationWords[] = {
+    // English
+    "previous",
+    "prev",
+    "next",
+    "up",
+    "home",
+    "top",
+    "back",
+    "forward",
+    "previous page",
+    "next page",
+    "previous topic",
+    "next topic",
+    "parent topic",
+    "previous chapter",
+    "next chapter",
+    "table of contents",
+    "back to top",
+    // Russian
+    "\u043F\u0440\u0435\u0434.",
+    "\u043F\u0440\u0435\u0434\u044B\u0434\u0443\u0449\u0430\u044F",
+    "\u043D\u0430\u0437\u0430\u0434",
+    "\u0441\u043B\u0435\u0434.",
+    "\u0441\u043B\u0435\u0434\u0443\u044E\u0449\u0430\u044F",
+    "\u0434\u0430\u043B\u0435\u0435",
+    "\u0432\u043F\u0435\u0440\u0451\u0434",
+    "\u0432\u043F\u0435\u0440\u0435\u0434",
+    "\u043D\u0430\u0447\u0430\u043B\u043E",
+    "\u043D\u0430\u0432\u0435\u0440\u0445",
+    "\u0432\u0432\u0435\u0440\u0445",
+    "\u0443\u0440\u043E\u0432\u0435\u043D\u044C "
+    "\u0432\u044B\u0448\u0435",
+    "\u0441\u043E\u0434\u0435\u0440\u0436\u0430\u043D\u0438\u0435",
+    // Ukrainian
+    "\u043F\u043E\u043F\u0435\u0440\u0435\u0434\u043D\u044F",
+    "\u043D\u0430\u0441\u0442\u0443\u043F\u043D\u0430",
+    "\u0434\u0430\u043B\u0456",
+    "\u0432\u0433\u043E\u0440\u0443",
+    "\u043F\u043E\u0447\u0430\u0442\u043E\u043A",
+    // German
+    "zur\u00FCck",
+    "weiter",
+    "vorherige",
+    "n\u00E4chste",
+    "nach oben",
+    "hoch",
+    "anfang",
+    "startseite",
+    "inhalt",
+    // French, Spanish, Italian, Portuguese, Polish, Czech
+    "pr\u00E9c\u00E9dent",
+    "suivant",
+    "haut",
+    "accueil",
+    "sommaire",
+    "anterior",
+    "siguiente",
+    "arriba",
+    "inicio",
+    "precedente",
+    "successivo",
+    "indice",
+    "pr\u00F3ximo",
+    "in\u00EDcio",
+    "poprzedni",
+    "nast\u0119pny",
+    "w g\u00F3r\u0119",
+    "pocz\u0105tek",
+    "spis tre\u015Bci",
+    "p\u0159edchoz\u00ED",
+    "dal\u0161\u00ED",
+    "nahoru",
+    "dom\u016F",
+};
+
+// Latin and Cyrillic letters in lower case, the rest as it is.
+std::string lowered(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        char32_t c = nextCharacter(text, at);
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            c += 0x20;
+        else if (c >= 0x0410 && c <= 0x042F)
+            c += 0x20;
+        else if (c >= 0x0400 && c <= 0x040F)
+            c += 0x50;
+        else if (((c >= 0x0100 && c <= 0x0137) || (c >= 0x014A && c <= 0x0177)) && c % 2 == 0 &&
+                 c != 0x0130)
+            c += 1; // Latin Extended-A: capitals on even places here,
+        else if (((c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E)) && c % 2 == 1)
+            c += 1; // on odd ones here
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+// Arrows, brackets, quotation marks and the like that stand around a link's word.
+bool isDecoration(char32_t c) {
+    return c == ' ' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')' ||
+           c == '|' || c == '/' || c == ':' || c == '-' || c == 0xAB || c == 0xBB || c == 0xB7 ||
+           c == 0x2022 || c == 0x2013 || c == 0x2014 || c == 0x2039 || c == 0x203A ||
+           (c >= 0x2190 && c <= 0x21FF) || (c >= 0x25B2 && c <= 0x25C5) || c == 0xA0;
+}
+
+// The text without the decorations and blanks at either end.
+std::string undecorated(const std::string& text) {
+    size_t start = text.size(), end = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t here = at;
+        const char32_t c = nextCharacter(text, at);
+        if (isDecoration(c) || (c < 0x80 && isSpaceByte(char(c)))) continue;
+        if (start == text.size()) start = here;
+        end = at;
+    }
+    return start < end ? text.substr(start, end - start) : std::string();
+}
+
+// A link that only says "previous", "next", "up" or "home".
+bool isNavigationLink(const xmlNode* node) {
+    if (!isElement(node, "a") || attribute(node, "href").empty()) return false;
+    const std::string text = lowered(undecorated(shortText(node, 64)));
+    if (text.empty()) return false;
+    for (const char* word : navigationWords)
+        if (text == word) return true;
+    return false;
+}
+
+// Navigation around the text rather than text: the navigation bars and lists of documentation
+// generators (DocBook, DITA, Sphinx) and of web pages.
+bool isNavigation(const xmlNode* node) {
+    if (isElement(node, "nav")) return true;
+    if (node->properties == nullptr) return false;
+    if (hasWord(attribute(node, "role"), "navigation")) return true;
+    const std::string classes = attribute(node, "class");
+    for (const char* word : {"navheader", "navfooter", "docnav", "related-links", "familylinks",
+                             "relbar1", "relbar2", "sphinxsidebar", "headerlinks"})
+        if (hasWord(classes, word)) return true;
+    return false;
+}
+
+// A block that holds only links that lead around ("« Previous | Next »") and what parts them.
+bool isNavigationBar(const xmlNode* block) {
+    constexpr int mostNodes = 64;
+    int nodes = 0, links = 0;
+    const xmlNode* at = block->children;
+    while (at != nullptr) {
+        if (++nodes > mostNodes) return false;
+        bool descend = false;
+        if (at->type == XML_ELEMENT_NODE) {
+            if (isElement(at, "a")) {
+                if (!isNavigationLink(at)) return false;
+                ++links;
+            } else if (isElementOf(at, {"img", "math", "svg"})) {
+                return false;
+            } else {
+                descend = at->children != nullptr;
+            }
+        } else if (at->type == XML_TEXT_NODE || at->type == XML_ENTITY_REF_NODE) {
+            const std::string text = nodeText(at);
+            if (text.size() > 64 || !undecorated(text).empty()) return false;
+        }
+        at = nextInside(block, at, descend);
+    }
+    return links > 0;
 }
 
 // A reference of the older kind: a link into the book whose text is a short mark (digits, a
@@ -145,15 +319,8 @@ bool isSimpleCell(const xmlNode* cell) {
                 isElementOf(at, {"table", "ul", "ol", "dl", "pre", "blockquote", "hr"}))
                 return false;
             if (isElementOf(at, {"p", "div", "li", "br"}) && ++blocks > 2) return false;
-            if (at->children != nullptr) {
-                at = at->children;
-                continue;
-            }
         }
-        while (at != cell && at->next == nullptr)
-            at = at->parent;
-        if (at == cell) break;
-        at = at->next;
+        at = nextInside(cell, at, at->type == XML_ELEMENT_NODE);
     }
     return true;
 }
@@ -185,6 +352,30 @@ bool captionRepeats(const xmlNode* image, const std::string& alt) {
     for (const xmlNode* child = figure->children; child != nullptr; child = child->next)
         if (isElement(child, "figcaption") && shortText(child, said.size() + 64) == said)
             return true;
+    return false;
+}
+
+// A list of notes with text of its own besides its notes and its first heading: an
+// introduction, the headings of its parts.
+bool holdsTextOfItsOwn(const xmlNode* list) {
+    bool heading = false;
+    const xmlNode* at = list->children;
+    while (at != nullptr) {
+        bool descend = at->type == XML_ELEMENT_NODE && at->children != nullptr;
+        if (at->type == XML_ELEMENT_NODE) {
+            if (isNote(at) || isElement(at, "li")) {
+                descend = false;
+            } else if (isHeading(at)) {
+                if (heading) return true;
+                heading = true;
+                descend = false;
+            }
+        } else if ((at->type == XML_TEXT_NODE || at->type == XML_CDATA_SECTION_NODE) &&
+                   !isBlankText(nodeText(at))) {
+            return true;
+        }
+        at = nextInside(list, at, descend);
+    }
     return false;
 }
 
@@ -231,14 +422,21 @@ void XhtmlGatherer::block(const xmlNode* node) {
         return;
     }
     if (isNote(node)) {
-        notes_.push_back(node);
+        if (noteSection_ > 0)
+            note(node);
+        else
+            waitingNote(node);
         return;
     }
-    if (isNoteList(node)) {
-        noteList(node);
+    if (isNoteList(node) && noteSection_ == 0) {
+        if (holdsTextOfItsOwn(node))
+            noteSection(node);
+        else
+            noteList(node);
         return;
     }
-    if (isBackLink(node) || isPermalink(node)) return;
+    if (isBackLink(node) || isPermalink(node) || isNavigation(node)) return;
+    if (isBlock(node) && !isElement(node, "body") && isNavigationBar(node)) return;
     if (!noteLabel_.empty() && isElement(node, "a") &&
         markLabel(shortText(node, 16)) == noteLabel_) {
         noteLabel_.clear(); // the note's own number, a link back: its mark stands for it
@@ -366,38 +564,41 @@ void XhtmlGatherer::image(const xmlNode* node) {
 }
 
 void XhtmlGatherer::formula(const xmlNode* math) {
-    // What the formula says: its alternative text, or the TeX it was made from (which pandoc
-    // keeps in an annotation), or else the text of its symbols one after another.
-    std::string said = textAttribute(math, "alttext");
-    const xmlNode* at = math->children;
-    while (isBlankText(said) && at != nullptr) {
-        if (isElement(at, "annotation")) {
-            const std::string encoding = attribute(at, "encoding");
-            if (encoding == "application/x-tex" || encoding == "TeX") said = nodeText(at);
-        }
-        // The semantics element holds the annotations beside the formula.
-        at = isElement(at, "semantics") ? at->children : at->next;
+    // What the formula says: the TeX it was made from (which pandoc keeps in an annotation),
+    // else its symbols in a line, else its alternative text, unless that is a placeholder
+    // that many formulas share ("Alternative text not available").
+    std::string said = formulaTex(math);
+    if (said.empty()) said = linearFormula(math);
+    if (said.empty()) {
+        said = blanksCollapsed(textAttribute(math, "alttext"));
+        if (!said.empty() && sharedAlternativeText(said)) said.clear();
     }
     const bool block = attribute(math, "display") == "block" && inline_ == 0 && pre_ == 0;
     if (block) out_.end();
-    if (!isBlankText(said)) {
+    if (pre_ > 0)
+        out_.preformatted(said);
+    else
         out_.text(said);
-    } else {
-        for (at = math->children; at != nullptr;) {
-            const bool annotation = isElementOf(at, {"annotation", "annotation-xml"});
-            if (at->type == XML_ELEMENT_NODE && !annotation && at->children != nullptr) {
-                at = at->children;
-                continue;
+    if (block) out_.end();
+}
+
+bool XhtmlGatherer::sharedAlternativeText(const std::string& alt) {
+    // The formulas of the document are counted once, when the first one needs it; the counts
+    // add up over the book's documents.
+    if (!alternativesCounted_ && documentBody_ != nullptr) {
+        alternativesCounted_ = true;
+        const xmlNode* at = documentBody_;
+        while (at != nullptr) {
+            const bool formula = isElement(at, "math");
+            if (formula) {
+                const std::string text = blanksCollapsed(textAttribute(at, "alttext"));
+                if (!text.empty()) ++alternatives_[text];
             }
-            if (at->type == XML_TEXT_NODE || at->type == XML_ENTITY_REF_NODE)
-                out_.text(nodeText(at));
-            while (at != math && at->next == nullptr)
-                at = at->parent;
-            if (at == math) break;
-            at = at->next;
+            at = nextInside(documentBody_, at, !formula && at->type == XML_ELEMENT_NODE);
         }
     }
-    if (block) out_.end();
+    const auto found = alternatives_.find(alt);
+    return found != alternatives_.end() && found->second >= placeholderFormulas;
 }
 
 void XhtmlGatherer::reference(const xmlNode* node) {
@@ -424,7 +625,7 @@ void XhtmlGatherer::noteList(const xmlNode* list) {
         bool descend = at->type == XML_ELEMENT_NODE && at->children != nullptr;
         if (at->type == XML_ELEMENT_NODE) {
             if (isNote(at)) {
-                notes_.push_back(at);
+                waitingNote(at);
                 descend = false;
             } else if (isElement(at, "li")) {
                 items.push_back(at);
@@ -434,53 +635,75 @@ void XhtmlGatherer::noteList(const xmlNode* list) {
                 descend = false;
             }
         }
-        if (descend) {
-            at = at->children;
-            continue;
-        }
-        while (at != list && at->next == nullptr)
-            at = at->parent;
-        if (at == list) break;
-        at = at->next;
+        at = nextInside(list, at, descend);
     }
-    if (notes_.size() == before) notes_.insert(notes_.end(), items.begin(), items.end());
-    if (notes_.size() == before) notes_.push_back(list);
+    if (notes_.size() == before)
+        for (const xmlNode* item : items)
+            waitingNote(item);
+    if (notes_.size() == before) waitingNote(list);
+}
+
+void XhtmlGatherer::waitingNote(const xmlNode* node) {
+    notes_.push_back({node, out_.gathered()});
+}
+
+void XhtmlGatherer::noteSection(const xmlNode* section) {
+    out_.end();
+    const std::string own = notesHeading_;
+    notesHeading_.clear();
+    ++noteSection_;
+    block(section);
+    --noteSection_;
+    out_.end();
+    notesHeading_ = own;
+}
+
+void XhtmlGatherer::note(const xmlNode* note) {
+    const auto found = marks_.find(attribute(note, "id"));
+    out_.end();
+    if (found != marks_.end()) {
+        out_.startWith(found->second);
+        noteLabel_ = markLabel(found->second);
+    }
+    const int inlineBefore = inline_;
+    inline_ = 0;
+    if (isNote(note) || isElement(note, "li") || isNoteList(note))
+        gatherChildren(note);
+    else
+        block(note);
+    inline_ = inlineBefore;
+    out_.end();
+    out_.startWith("");
+    noteLabel_.clear();
 }
 
 void XhtmlGatherer::flushNotes() {
     if (notes_.empty()) return;
     out_.end();
+    // Notes met where nothing came after them have not moved.
+    const size_t gathered = out_.gathered();
     if (!out_.afterHeading()) {
         out_.beginHeading();
-        out_.text(notesHeading_.empty() ? "Notes" : notesHeading_);
+        out_.text(notesHeading_.empty() ? notesHeadingFor(out_.book()) : notesHeading_);
         out_.endHeading();
     }
     // A note may hold notes of its own; they follow it.
     for (size_t i = 0; i < notes_.size(); ++i) {
-        const xmlNode* note = notes_[i];
-        const auto found = marks_.find(attribute(note, "id"));
-        out_.end();
-        if (found != marks_.end()) {
-            out_.startWith(found->second);
-            noteLabel_ = markLabel(found->second);
-        }
-        const int inlineBefore = inline_;
-        inline_ = 0;
-        if (isNote(note) || isElement(note, "li") || isNoteList(note))
-            gatherChildren(note);
-        else
-            block(note);
-        inline_ = inlineBefore;
-        out_.end();
-        out_.startWith("");
-        noteLabel_.clear();
-        ++moved_;
+        const WaitingNote waiting = notes_[i];
+        note(waiting.node);
+        if (waiting.gatheredBefore < gathered) ++moved_;
     }
     notes_.clear();
     notesHeading_.clear();
 }
 
+void XhtmlGatherer::startDocument(const xmlNode* body) {
+    documentBody_ = body;
+    alternativesCounted_ = false;
+}
+
 void XhtmlGatherer::document(const xmlNode* body) {
+    startDocument(body);
     gather(body);
     flushNotes();
 }
@@ -489,7 +712,7 @@ void XhtmlGatherer::findTargets(const xmlNode* node) {
     for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
         if (child->type != XML_ELEMENT_NODE) continue;
         if (isNote(child) || marks_.count(attribute(child, "id")) > 0)
-            notes_.push_back(child);
+            notes_.push_back({child, 0}); // from outside the reading order: moved
         else if (isNoteList(child))
             noteList(child);
         else if (depth_ < deepestStructure) {
@@ -501,6 +724,7 @@ void XhtmlGatherer::findTargets(const xmlNode* node) {
 }
 
 void XhtmlGatherer::notesOf(const xmlNode* body) {
+    startDocument(body);
     findTargets(body);
     flushNotes();
 }
@@ -509,6 +733,11 @@ std::vector<std::string> XhtmlGatherer::takeReferenceLinks() {
     std::vector<std::string> links;
     links.swap(links_);
     return links;
+}
+
+std::string declaredLanguage(const xmlNode* html) {
+    // xml:lang and lang are both "lang" by their local name.
+    return languageTag(attribute(html, "lang"));
 }
 
 BookText readHtml(const std::string& bytes, const std::string& encoding) {
@@ -527,6 +756,7 @@ BookText readHtml(const std::string& bytes, const std::string& encoding) {
     if (asHtml) doc = parseHtml(text, encoding, HtmlUnnamed::refused);
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     const xmlNode* body = root != nullptr ? childElement(root, "body") : nullptr;
+    if (root != nullptr) book.language = declaredLanguage(root);
     ParagraphBuilder out(book);
     XhtmlGatherer gatherer(out);
     out.mayHoldBadUtf8(asHtml);

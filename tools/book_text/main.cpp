@@ -21,8 +21,10 @@ int fail(const std::string& problem) {
 }
 
 int convert(const TextOptions& options) {
+    // "auto": the book's language or its text's encoding chooses the code page.
+    const bool chosenByBook = options.codePage == autoCodePage;
     CodePageMap map;
-    std::string problem = mapCodePage(options.codePage.c_str(), map);
+    std::string problem = chosenByBook ? "" : mapCodePage(options.codePage.c_str(), map);
     if (!problem.empty()) return fail(problem);
     // Writing the text would replace the book it is read from.
     if (isSameFile(options.bookPath, options.outputPath))
@@ -32,18 +34,25 @@ int convert(const TextOptions& options) {
     // declares that code page.
     registerCodePageEncodings();
     ConvertedBook book;
-    problem = convertBook(options.bookPath, {options.encoding, options.keepLines}, map, book);
+    const PlainTextOptions plain{options.encoding, options.keepLines};
+    problem = chosenByBook ? convertBookInItsCodePage(options.bookPath, plain, map, book,
+                                                      options.hyphenation)
+                           : convertBook(options.bookPath, plain, map, book, options.hyphenation);
     if (!problem.empty()) return fail(problem);
+    const std::string& codePage = chosenByBook ? book.codePage : options.codePage;
+    if (chosenByBook)
+        writeConsoleText(stderr, "veltrana-text: code page " + codePage + ", " +
+                                     book.codePageReason + "\n");
     problem = writeFileAtomically(options.outputPath, book.text);
     if (!problem.empty()) return fail(problem);
     for (const std::string& notice : book.notices)
         writeConsoleText(stderr, "veltrana-text: " + notice + "\n");
-    const std::string replaced = summaryLine(book.summary, options.codePage, map);
+    const std::string replaced = summaryLine(book.summary, codePage, map);
     if (!replaced.empty()) writeConsoleText(stderr, "veltrana-text: " + replaced + "\n");
     writeConsoleText(stdout, options.outputPath + ": " + std::to_string(book.summary.paragraphs) +
                                  (book.summary.paragraphs == 1 ? " paragraph, " : " paragraphs, ") +
-                                 std::to_string(book.text.size()) + " bytes in " +
-                                 options.codePage + ", from " + kindName(book.kind) + "\n");
+                                 std::to_string(book.text.size()) + " bytes in " + codePage +
+                                 ", from " + kindName(book.kind) + "\n");
     return 0;
 }
 

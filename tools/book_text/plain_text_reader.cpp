@@ -98,7 +98,8 @@ std::string namedEncodingToUtf8(const std::string& bytes, const std::string& nam
 
 struct Line {
     std::string_view text; // without its line end
-    size_t indent;         // leading blanks and tabs, a tab counted as one
+    size_t indent;         // leading blanks, tabs and no-break spaces, each counted as one
+    size_t indentBytes;    // the bytes they take (a no-break space takes two)
     size_t length;         // characters up to the last non-blank, the indent among them
     size_t firstWord;      // characters of the first word after the indent
     bool listMark;         // the line starts, after its indent, with a list mark and a blank
@@ -154,25 +155,34 @@ class LineCursor {
         while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
             ++end;
         const std::string_view view = text_.substr(start_, end - start_);
-        size_t indent = 0;
-        while (indent < view.size() && (view[indent] == ' ' || view[indent] == '\t'))
-            ++indent;
+        // Some texts indent with no-break spaces, which indent like blanks.
+        size_t indent = 0, indentBytes = 0;
+        for (;; ++indent) {
+            if (indentBytes < view.size() &&
+                (view[indentBytes] == ' ' || view[indentBytes] == '\t'))
+                indentBytes += 1;
+            else if (view.substr(indentBytes, 2) == "\u00A0")
+                indentBytes += 2;
+            else
+                break;
+        }
         size_t last = view.size();
-        while (last > indent && isSpaceByte(view[last - 1]))
+        while (last > indentBytes && isSpaceByte(view[last - 1]))
             --last;
-        if (last > indent) {
-            const std::string_view words = view.substr(indent, last - indent);
+        if (last > indentBytes) {
+            const std::string_view words = view.substr(indentBytes, last - indentBytes);
             size_t word = 0;
             while (word < words.size() && !isSpaceByte(words[word]))
                 ++word;
             line = Line{view,
                         indent,
+                        indentBytes,
                         countCharacters(view.substr(0, last)),
                         countCharacters(words.substr(0, word)),
                         startsWithListMark(words),
                         isRule(words)};
         } else {
-            line = Line{view, indent, 0, 0, false, false};
+            line = Line{view, indent, indentBytes, 0, 0, false, false};
         }
         if (end == text_.size())
             done_ = true;
@@ -381,7 +391,8 @@ void gatherParagraphs(std::string_view text, bool keepLines, ParagraphBuilder& b
             if (line.empty())
                 builder.emptyLine();
             else
-                builder.text(line.text.data(), line.text.size());
+                builder.text(line.text.data() + line.indentBytes,
+                             line.text.size() - line.indentBytes);
             builder.end();
         }
         return;
@@ -401,11 +412,9 @@ void gatherParagraphs(std::string_view text, bool keepLines, ParagraphBuilder& b
             joins = !startsParagraph(line, shape.leastIndent);
         }
         if (!joins) builder.end();
-        std::string_view words = line.text;
-        if (joins && brokenInsideWord(before.text, words.substr(line.indent)))
-            words.remove_prefix(line.indent);
-        else
-            builder.blank();
+        // The indent goes: blanks would collapse anyway, no-break spaces would stay.
+        const std::string_view words = line.text.substr(line.indentBytes);
+        if (!joins || !brokenInsideWord(before.text, words)) builder.blank();
         builder.text(words.data(), words.size());
     }
     builder.end();

@@ -3,8 +3,10 @@
 // system as UTF-16, so that a path may hold letters of any script, and hands them on in UTF-8;
 // it takes "/?" for "--help"; its lines reach a console in UTF-16 (writeConsoleText); and when the
 // program was started from Explorer (a double-click, or a file dropped on it), its console window
-// stays open at the end until Enter is pressed, so that its last words can be read. The POSIX build
-// takes the arguments as they are and waits for nothing.
+// stays open at the end until Enter is pressed, so that its last words can be read; a
+// double-click, which gives no argument, gets a few lines saying what to do with the program
+// (drop a book on it, for veltrana-book.exe) and exit status 2, without the program's own work.
+// The POSIX build takes the arguments as they are and waits for nothing.
 #pragma once
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 #include "common/wide_text_win32.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <windows.h>
 
 #include <shellapi.h>
@@ -18,6 +19,46 @@ bool aloneOnConsole() {
 bool isConsole(DWORD which) {
     DWORD mode;
     return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+// What a console program says when started from Explorer with nothing given (a double-click):
+// what to do with it, in place of the line about a missing argument, which would point to
+// --help. By the program's own file name; a renamed copy says it in general words.
+struct DoubleClickWords {
+    const wchar_t* program;
+    const char* words;
+};
+const DoubleClickWords doubleClickWords[] = {
+    {L"veltrana-book",
+     "To make pages of a book, drop a book on this program: drag an .epub, .fb2,\n"
+     ".fb2.zip, .html or .txt file onto veltrana-book.exe in Explorer. Its pages\n"
+     "appear in a new folder beside the book.\n"},
+    {L"veltrana-text",
+     "To write the text of a book for veltrana.exe, drop a book on this program:\n"
+     "drag an .epub, .fb2, .fb2.zip, .html or .txt file onto veltrana-text.exe in\n"
+     "Explorer. It writes text.txt beside the book. For pages in one go, drop the\n"
+     "book on veltrana-book.exe instead.\n"},
+    {L"veltrana-font",
+     "To make a strip font, drop a TrueType or OpenType font file (.ttf, .otf) on\n"
+     "this program in Explorer: it writes TimesNewRoman13.mzf (13 pixels, for\n"
+     "Windows-1251) beside the font. For another size or code page, run it in a\n"
+     "Command Prompt: \"veltrana-font.exe /?\" lists the options.\n"},
+};
+
+// The words for this program, found by the name of its file without ".exe".
+const char* wordsForThisProgram() {
+    wchar_t path[4096];
+    const DWORD length = GetModuleFileNameW(nullptr, path, 4096);
+    if (length == 0 || length >= 4096) return nullptr;
+    const wchar_t* name = path;
+    for (const wchar_t* at = path; *at != 0; ++at)
+        if (*at == L'\\' || *at == L'/') name = at + 1;
+    std::wstring stem(name);
+    if (stem.size() > 4 && _wcsicmp(stem.c_str() + stem.size() - 4, L".exe") == 0)
+        stem.resize(stem.size() - 4);
+    for (const DoubleClickWords& known : doubleClickWords)
+        if (_wcsicmp(stem.c_str(), known.program) == 0) return known.words;
+    return nullptr;
 }
 
 } // namespace
@@ -60,6 +101,15 @@ ConsoleProgram::ConsoleProgram(int argc, char** argv) {
     if (isConsole(STD_OUTPUT_HANDLE) || isConsole(STD_ERROR_HANDLE)) {
         restoreCodePage_ = GetConsoleOutputCP();
         if (restoreCodePage_ == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) restoreCodePage_ = 0;
+    }
+    // A double-click: nothing given, on a console of the program's own.
+    if (arguments_.size() == 1 && isConsole(STD_INPUT_HANDLE) && aloneOnConsole()) {
+        const char* words = wordsForThisProgram();
+        writeConsoleText(stdout, words != nullptr
+                                     ? words
+                                     : "Drop a file on this program in Explorer, or run it in a\n"
+                                       "Command Prompt: /? lists its options.\n");
+        std::exit(finish(2));
     }
 }
 

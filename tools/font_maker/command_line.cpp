@@ -20,6 +20,9 @@ const char* const usageText =
     "                          gray: the font's hinting, antialiased, then thresholded\n"
     "  -t, --threshold=LEVEL   gray level 1 to 255 that counts as ink in the light and gray\n"
     "                          modes (default 128)\n"
+    "  -w, --weight=WEIGHT     even: a letter whose ink is off its outline's area by more\n"
+    "                          than a fifth is drawn another way (default); rendered:\n"
+    "                          every letter as the render mode draws it\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
@@ -29,10 +32,15 @@ const char* const usageText =
 namespace {
 
 const option longOptions[] = {
-    {"size", required_argument, nullptr, 's'},      {"codepage", required_argument, nullptr, 'c'},
-    {"output", required_argument, nullptr, 'o'},    {"render", required_argument, nullptr, 'r'},
-    {"threshold", required_argument, nullptr, 't'}, {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},         {nullptr, 0, nullptr, 0},
+    {"size", required_argument, nullptr, 's'},
+    {"codepage", required_argument, nullptr, 'c'},
+    {"output", required_argument, nullptr, 'o'},
+    {"render", required_argument, nullptr, 'r'},
+    {"threshold", required_argument, nullptr, 't'},
+    {"weight", required_argument, nullptr, 'w'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
 bool readNumber(const char* text, int least, int most, int& value) {
@@ -80,7 +88,7 @@ CommandAction readCommandLine(int argc, char** argv, MakerOptions& options, std:
     opterr = 0; // the messages are ours, one line each
     optind = 1;
     int option;
-    while ((option = getopt_long(argc, argv, ":s:c:o:r:t:hV", longOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":s:c:o:r:t:w:hV", longOptions, nullptr)) != -1) {
         switch (option) {
         case 's':
             if (!readNumber(optarg, 1, 1000, options.pixelSize)) {
@@ -108,6 +116,13 @@ CommandAction readCommandLine(int argc, char** argv, MakerOptions& options, std:
                     std::string("bad threshold \"") + optarg + "\": give a level from 1 to 255";
                 return CommandAction::fail;
             }
+            break;
+        case 'w':
+            if (std::strcmp(optarg, "even") != 0 && std::strcmp(optarg, "rendered") != 0) {
+                problem = std::string("unknown weight \"") + optarg + "\": give even or rendered";
+                return CommandAction::fail;
+            }
+            options.evenWeight = std::strcmp(optarg, "even") == 0;
             break;
         case 'h':
             return CommandAction::showHelp;

@@ -12,6 +12,7 @@ struct MakerOptions {
     std::string outputPath = "TimesNewRoman13.mzf";
     RenderMode mode = RenderMode::mono;
     int threshold = 128;
+    bool evenWeight = true;
 };
 
 enum class CommandAction { make, showHelp, showVersion, fail };

@@ -28,6 +28,7 @@ constexpr Rendering monoAutohinted{FT_LOAD_TARGET_MONO | FT_LOAD_FORCE_AUTOHINT,
 constexpr Rendering monoUnhinted{FT_LOAD_TARGET_MONO | FT_LOAD_NO_HINTING, FT_RENDER_MODE_MONO};
 constexpr Rendering lightAutohinted{FT_LOAD_TARGET_LIGHT, FT_RENDER_MODE_LIGHT};
 constexpr Rendering grayHinted{FT_LOAD_TARGET_NORMAL, FT_RENDER_MODE_NORMAL};
+constexpr Rendering grayUnhinted{FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_HINTING, FT_RENDER_MODE_NORMAL};
 // The outline as drawn, for telling a glyph's parts apart.
 constexpr Rendering outlineAsDrawn{FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP,
                                    FT_RENDER_MODE_NORMAL};
@@ -577,9 +578,81 @@ bool keepMarksApart(MadeCell& now, FT_UInt glyph, const LargeGlyph& large) {
     return true;
 }
 
-// Looks at every letter drawn large, and draws anew those whose marks run together. A glyph
-// that cannot be drawn large is left as it is.
-void keepLettersLegible(std::vector<int>& keptApart) {
+// The ways to draw a letter whose ink is far from its true area, in the order they are
+// preferred: hinted first, for their even stems.
+constexpr Rendering weightRenderings[] = {monoHinted, monoAutohinted, lightAutohinted,
+                                          grayHinted, monoUnhinted,   grayUnhinted};
+
+// The ink a glyph covers at the requested size, in 255ths of a pixel: FreeType's antialiased
+// coverage of its outline without hinting. 0 when it cannot be drawn so.
+long long trueArea(FT_UInt glyph) {
+    if (FT_Load_Glyph(renderer.face, glyph, outlineAsDrawn.loadFlags) != 0 ||
+        FT_Render_Glyph(renderer.face->glyph, outlineAsDrawn.renderMode) != 0)
+        return 0;
+    const FT_Bitmap& bitmap = renderer.face->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return 0;
+    long long area = 0;
+    for (unsigned y = 0; y < bitmap.rows; ++y) {
+        const unsigned char* row = bitmapRow(bitmap, y);
+        for (unsigned x = 0; x < bitmap.width; ++x)
+            area += row[x];
+    }
+    return area;
+}
+
+// The cell's ink, in 255ths of a pixel like trueArea.
+long long inkOf(const MadeCell& cell) {
+    long long pixels = 0;
+    for (int row = 0; row < canvasRows; ++row)
+        for (int column = 0; column < cellSize; ++column)
+            pixels += cell.ink[row][column];
+    return 255 * pixels;
+}
+
+// Whether ink is within a fifth of the true area either way: from 5/6 to 6/5 of it.
+bool evenInk(long long ink, long long area) {
+    return 6 * ink >= 5 * area && 5 * ink <= 6 * area;
+}
+
+// Whether ink a is nearer its area than ink b, as a ratio either way.
+bool nearerInk(long long a, long long b, long long area) {
+    const long long aHigh = a > area ? a : area, aLow = a > area ? area : a;
+    const long long bHigh = b > area ? b : area, bLow = b > area ? area : b;
+    return aHigh * bLow < bHigh * aLow;
+}
+
+// Draws a letter whose ink is far from its true area (a stem doubled by hinting, a hairline
+// lost) anew, the first preferred way within it, else the way nearest to it; a way counts only
+// when it keeps apart the marks the cell keeps apart, has no fewer of the parts the glyph drawn
+// large has, and cuts off no more ink. Returns true when the cell changed.
+bool evenTheWeight(MadeCell& now, FT_UInt glyph, const LargeGlyph& large) {
+    const long long area = trueArea(glyph);
+    const long long ink = inkOf(now);
+    if (area <= 0 || evenInk(ink, area)) return false;
+    const int parts = partsOfCell(now);
+    const int matched = partsMatched(now, large);
+    const int leastParts = parts < large.parts ? parts : large.parts;
+    const int cut = drawCell(now, glyph, renderer.chosen, large, {}).cut;
+    MadeCell best = now;
+    long long bestInk = ink;
+    for (const Rendering& rendering : weightRenderings) {
+        const Drawing drawing = drawCell(now, glyph, rendering, large, {});
+        const long long drawnInk = inkOf(drawnCell);
+        if (drawing.parts < leastParts || drawing.matched < matched || drawing.cut > cut) continue;
+        if (!nearerInk(drawnInk, bestInk, area)) continue;
+        best = drawnCell;
+        bestInk = drawnInk;
+        if (evenInk(drawnInk, area)) break;
+    }
+    if (bestInk == ink) return false;
+    replaceCell(now, best);
+    return true;
+}
+
+// Looks at every letter drawn large, and draws anew those whose marks run together, then
+// those whose ink is far from their true area. A glyph that cannot be drawn large is left as
+// it is.
+void keepLettersLegible(bool evenWeight, std::vector<int>& keptApart, std::vector<int>& evened) {
     countStripRows();
     LargeGlyph large;
     for (int byte = firstCellCode; byte <= 255; ++byte) {
@@ -589,13 +662,33 @@ void keepLettersLegible(std::vector<int>& keptApart) {
         if (drawLarge(glyph, large) != 0) continue;
         if (partsOfCell(cell) < large.parts && keepMarksApart(cell, glyph, large))
             keptApart.push_back(byte);
+        if (evenWeight && evenTheWeight(cell, glyph, large)) evened.push_back(byte);
     }
+}
+
+// Empty, or why the font is no use for the code page: most of its letters give no ink (a font
+// file cut short keeps its tables of names and widths and loses the outlines).
+std::string inkProblem(const char* fontPath) {
+    int letters = 0, blank = 0;
+    for (const MadeCell& cell : madeStrip.cell) {
+        if (cell.character == 0 || !isLetter(cell.character)) continue;
+        ++letters;
+        blank += std::memchr(cell.ink, 1, sizeof cell.ink) == nullptr;
+    }
+    if (2 * blank <= letters) return "";
+    return std::string("font file \"") + fontPath + "\" gives no ink for " + std::to_string(blank) +
+           " of the " + std::to_string(letters) +
+           " letters of the code page: it is damaged or cut short, or has no outlines";
 }
 
 } // namespace
 
-std::string renderStrip(const RenderRequest& request, std::vector<int>& keptApart) {
+std::string renderStrip(const RenderRequest& request, std::vector<int>& keptApart,
+                        std::vector<int>* evened) {
     keptApart.clear();
+    std::vector<int> evenedHere;
+    std::vector<int>& evenedCells = evened != nullptr ? *evened : evenedHere;
+    evenedCells.clear();
     renderer = Renderer{};
     renderer.pixelSize = request.pixelSize;
     renderer.threshold = request.threshold;
@@ -605,17 +698,19 @@ std::string renderStrip(const RenderRequest& request, std::vector<int>& keptApar
     std::string problem = openFace(request);
     for (int byte = firstCellCode; byte <= 255 && problem.empty(); ++byte)
         problem = renderCell(byte, request.characters.characterOf[byte - firstCellCode]);
+    if (problem.empty()) problem = inkProblem(request.fontPath);
     // A strip that cannot be a strip font is reported as it is.
     if (problem.empty() && checkStripLimits().empty() && addLargeSize())
-        keepLettersLegible(keptApart);
+        keepLettersLegible(request.evenWeight, keptApart, evenedCells);
     if (renderer.face != nullptr) FT_Done_Face(renderer.face);
     FT_Done_FreeType(renderer.library);
     renderer.fontFile = {};
     return problem;
 }
 
-std::string makeStrip(const RenderRequest& request, std::vector<int>& keptApart) {
-    std::string problem = renderStrip(request, keptApart);
+std::string makeStrip(const RenderRequest& request, std::vector<int>& keptApart,
+                      std::vector<int>* evened) {
+    std::string problem = renderStrip(request, keptApart, evened);
     if (problem.empty()) {
         problem = checkStripLimits();
         if (!problem.empty())

@@ -2,6 +2,7 @@
 #include "common/atomic_write.h"
 #include "common/code_page.h"
 #include "common/console_program.h"
+#include "common/same_file.h"
 #include "font_maker/command_line.h"
 #include "font_maker/glyph_render.h"
 #include "font_maker/strip_image.h"
@@ -17,13 +18,13 @@ int fail(const std::string& problem) {
     return 2;
 }
 
-// The cells drawn otherwise to keep their marks apart, by byte and character: plain ASCII,
-// which every terminal and console shows as it is, whatever its code page.
-std::string keptApartText(const std::vector<int>& keptApart) {
-    if (keptApart.empty()) return "";
-    std::string text = "; kept marks apart in " + std::to_string(keptApart.size()) +
-                       (keptApart.size() == 1 ? " cell:" : " cells:");
-    for (int byte : keptApart) {
+// Cells drawn otherwise, by byte and character after `what`: plain ASCII, which every
+// terminal and console shows as it is, whatever its code page.
+std::string redrawnText(const char* what, const std::vector<int>& bytes) {
+    if (bytes.empty()) return "";
+    std::string text = std::string("; ") + what + " " + std::to_string(bytes.size()) +
+                       (bytes.size() == 1 ? " cell:" : " cells:");
+    for (int byte : bytes) {
         char name[32];
         std::snprintf(name, sizeof name, " 0x%02X (U+%04X)", byte,
                       unsigned(madeStrip.cell[byte - firstCellCode].character));
@@ -32,7 +33,8 @@ std::string keptApartText(const std::vector<int>& keptApart) {
     return text;
 }
 
-void reportMade(const MakerOptions& options, const std::vector<int>& keptApart) {
+void reportMade(const MakerOptions& options, const std::vector<int>& keptApart,
+                const std::vector<int>& evened) {
     int widest = 0, total = 0;
     for (const MadeCell& cell : madeStrip.cell) {
         total += cell.width;
@@ -43,7 +45,9 @@ void reportMade(const MakerOptions& options, const std::vector<int>& keptApart) 
     std::snprintf(sizes, sizeof sizes,
                   ": %d cells, %d pixels high with the marker row, %d pixels wide (widest %d)",
                   cellCount, height, total, widest);
-    writeConsoleText(stdout, options.outputPath + sizes + keptApartText(keptApart) + "\n");
+    writeConsoleText(stdout, options.outputPath + sizes +
+                                 redrawnText("kept marks apart in", keptApart) +
+                                 redrawnText("evened the weight of", evened) + "\n");
     std::printf("line spacing for this font: %d (line 4 of veltrana.ini)\n", fittingLineSpacing());
 }
 
@@ -62,16 +66,19 @@ int makeFont(int argc, char** argv) {
     case CommandAction::make:
         break;
     }
+    // Writing the strip font would replace the font it is made from.
+    if (isSameFile(options.fontPath, options.outputPath))
+        return fail(options.fontPath + ": it is the output file too; name another with --output");
     CodePageMap characters;
     problem = mapCodePage(options.codePage.c_str(), characters);
-    std::vector<int> keptApart;
+    std::vector<int> keptApart, evened;
     if (problem.empty())
         problem = makeStrip({options.fontPath.c_str(), options.pixelSize, options.mode,
-                             options.threshold, characters},
-                            keptApart);
+                             options.threshold, characters, options.evenWeight},
+                            keptApart, &evened);
     if (problem.empty()) problem = writeFileAtomically(options.outputPath, stripImage());
     if (!problem.empty()) return fail(problem);
-    reportMade(options, keptApart);
+    reportMade(options, keptApart, evened);
     return 0;
 }
 

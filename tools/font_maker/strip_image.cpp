@@ -1,5 +1,7 @@
 #include "font_maker/strip_image.h"
 
+#include "page/bmp_header.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -7,7 +9,6 @@ MadeStrip madeStrip;
 
 namespace {
 
-constexpr int pixelDataOffset = 14 + 40 + 256 * 4;
 constexpr uint8_t ink = 0;
 constexpr uint8_t background = 255;
 constexpr uint8_t marker = 0;
@@ -30,30 +31,13 @@ int imageWidth() {
     return width;
 }
 
-void putNumber(std::string& out, size_t at, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        out[at + size_t(i)] = char(value >> (8 * i));
-}
-
 std::string headers(int width, int height, uint32_t imageBytes) {
-    std::string out(pixelDataOffset, '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    putNumber(out, 2, uint32_t(pixelDataOffset) + imageBytes, 4);
-    putNumber(out, 10, pixelDataOffset, 4);
-    putNumber(out, 14, 40, 4);
-    putNumber(out, 18, uint32_t(width), 4);
-    putNumber(out, 22, uint32_t(height), 4);
-    putNumber(out, 26, 1, 2); // planes
-    putNumber(out, 28, 8, 2); // bits per pixel
-    putNumber(out, 34, imageBytes, 4);
-    putNumber(out, 38, 2835, 4); // 72 dots per inch, horizontally
-    putNumber(out, 42, 2835, 4); // and vertically
-    putNumber(out, 46, 256, 4);  // colours in the table
-    for (int i = 0; i < 256; ++i)
-        for (int channel = 0; channel < 3; ++channel)
-            out[size_t(54 + 4 * i + channel)] = char(i);
-    return out;
+    uint8_t header[bmpHeaderBytes];
+    // 2835 pixels a metre: 72 dots per inch; every one of the 256 grey entries in use.
+    composeBmpHeader(header, {width, height, imageBytes, 2835, 256});
+    for (uint32_t i = 0; i < bmpPaletteEntries; ++i)
+        putBmpPaletteEntry(header, i, uint8_t(i), uint8_t(i), uint8_t(i));
+    return std::string(reinterpret_cast<const char*>(header), bmpHeaderBytes);
 }
 
 void putMarkerRow(char* row) {
@@ -113,7 +97,7 @@ std::string stripImage() {
     const int width = imageWidth();
     const InkExtent extent = inkExtent();
     const int height = stripHeight(extent);
-    const int stride = (width + 3) / 4 * 4;
+    const int stride = int(bmpRowBytes(width));
     std::string out = headers(width, height, uint32_t(stride * height));
     std::string rows(size_t(stride) * size_t(height), '\0'); // padding bytes stay 0
     putMarkerRow(rows.data());
