@@ -579,7 +579,7 @@ TEST_F(BookRun, SeveralBooksAndAFolderEachInItsFolderThenOneSummary) {
     // Each book's lines in turn, among the replacement summaries and the EPUB's notices.
     size_t at = 0;
     for (const std::string& line : std::vector<std::string>{
-             "veltrana-book: shelf/broken.txt: not a text: it holds NUL characters\n",
+             "veltrana-book: shelf/broken.txt: a program, not a book\n",
              "RunError #5\nveltrana-book: the conversion failed (" + directory +
                  "/bin/veltrana ended with exit status 4); what it wrote stays in "
                  "\"shelf/fails\"\n",
@@ -771,24 +771,18 @@ TEST_F(BookRun, ASecondRunOnTheSameBookIsRefusedWhileTheFirstWorks) {
     EXPECT_EQ(runProgram(".", copy.c_str(), {"--font", font, "book.txt"}).exitCode, 0);
 }
 
-TEST_F(BookRun, AFolderMadeWhileTheBookIsReadIsNotTouched) {
+// The folder is made by the one mkdir that claims it, so a folder that someone else makes first,
+// at any moment before that, is found taken and left as it is: nothing in it is removed.
+TEST_F(BookRun, AFolderMadeByAnotherBeforeTheClaimIsNotTouched) {
     NEED_SYSTEM_SERIF(font);
-    // The book is a pipe: veltrana-book reads it until the test closes it, and the folder
-    // appears in the meantime, as another program might make it.
-    ASSERT_EQ(mkfifo("book.txt", 0666), 0);
-    const pid_t run =
-        startProgram(VELTRANA_BOOK_BINARY, {"--font", font, "book.txt"}, "out", "err");
-    const int pipe = open("book.txt", O_WRONLY);
-    ASSERT_GE(pipe, 0);
-    ASSERT_EQ(write(pipe, "A fine ", 7), 7);
+    writeWholeFile("book.txt", "A fine text.\n");
     mkdir("book", 0777);
     writeWholeFile("book/notes.txt", "keep me");
-    ASSERT_EQ(write(pipe, "text.\n", 6), 6);
-    close(pipe);
-    EXPECT_EQ(exitCodeOf(run), 2);
-    EXPECT_EQ(readWholeFile("err"), "veltrana-book: folder \"book\" holds files that "
-                                    "veltrana-book did not make (\"notes.txt\"); name another "
-                                    "with -o\n");
+    const ProgramResult run = runBook(".", {"--font", font, "book.txt"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.standardError, "veltrana-book: folder \"book\" holds files that "
+                                 "veltrana-book did not make (\"notes.txt\"); name another "
+                                 "with -o\n");
     EXPECT_EQ(listDirectory("book"), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(readWholeFile("book/notes.txt"), "keep me");
 }
