@@ -4,7 +4,9 @@
 // gzip-compressed. Also
 // two hostile books, an entity expansion and a zip bomb, which must be refused quickly and in
 // little memory. Each run is the real program, timed from fork to exit, with its peak resident
-// memory (through /usr/bin/time, which bench/run installs). Not a test: it prints figures.
+// memory (through /usr/bin/time, which bench/run installs). The plain text and the FB2 are
+// also timed with --hyphenate (Russian patterns, as Windows-1251's language), against the same
+// book without it. Not a test: it prints figures.
 //   veltrana-book-bench [RUNS]   default 5 runs of each book
 #include "bench/bench_input.h"
 #include "tests/book_fixtures.h"
@@ -159,7 +161,7 @@ struct Run {
 
 // The peak resident memory comes from /usr/bin/time, which starts the program from a small
 // process: a child forked from this one would count this process's memory as its own.
-Run runBookText(const std::string& book) {
+Run runBookText(const std::string& book, const char* option) {
     timespec start{}, end{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     const pid_t child = fork();
@@ -168,7 +170,8 @@ Run runBookText(const std::string& book) {
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         execl("/usr/bin/time", "/usr/bin/time", "-f", "%M", "-o", "peak.txt", VELTRANA_TEXT_BINARY,
-              "-o", "text.txt", book.c_str(), static_cast<char*>(nullptr));
+              "-o", "text.txt", book.c_str(), option,
+              static_cast<char*>(nullptr)); // no option: ends here
         _exit(127);
     }
     int status = 0;
@@ -190,12 +193,14 @@ long fileSize(const std::string& path) {
     return stat(path.c_str(), &status) == 0 ? long(status.st_size) : 0;
 }
 
-void report(const char* name, const std::string& book, int runs) {
+// The median time in milliseconds.
+double report(const char* name, const std::string& book, int runs,
+              const char* option = static_cast<char*>(nullptr)) {
     std::vector<double> times;
     long peak = 0;
     int exitCode = 0;
     for (int i = 0; i < runs; ++i) {
-        const Run run = runBookText(book);
+        const Run run = runBookText(book, option);
         times.push_back(run.milliseconds);
         peak = std::max(peak, run.peakKib);
         exitCode = run.exitCode;
@@ -206,6 +211,7 @@ void report(const char* name, const std::string& book, int runs) {
                 name, double(fileSize(book)) / 1e6,
                 exitCode == 0 ? double(fileSize("text.txt")) / 1e6 : 0.0, exitCode,
                 times[times.size() / 2], times.front(), times.back(), double(peak) / 1024);
+    return times[times.size() / 2];
 }
 
 } // namespace
@@ -232,8 +238,12 @@ int main(int argc, char** argv) {
     blanks.shrink_to_fit();
 
     std::printf("veltrana-text, %d runs each, on %ld cores\n", runs, sysconf(_SC_NPROCESSORS_ONLN));
-    report("plain text (hard-wrapped)", "book.txt", runs);
-    report("FB2", "book.fb2", runs);
+    const double plain = report("plain text (hard-wrapped)", "book.txt", runs);
+    const double hyphenatedPlain = report("  with --hyphenate", "book.txt", runs, "--hyphenate");
+    std::printf("%-26s %.2f x\n", "  ratio", hyphenatedPlain / plain);
+    const double fb2 = report("FB2", "book.fb2", runs);
+    const double hyphenatedFb2 = report("  with --hyphenate", "book.fb2", runs, "--hyphenate");
+    std::printf("%-26s %.2f x\n", "  ratio", hyphenatedFb2 / fb2);
     report("EPUB", "book.epub", runs);
     report("Windows-1251 text, found", "book-1251.txt", runs);
     report("FB2, gzip-compressed", "book.fb2.gz", runs);

@@ -717,7 +717,17 @@ TEST_F(WineCompanions, TextMakerWritesWhatTheLinuxBuildWrites) {
     runs.push_back({"-k", "-c", "cp866", "book.txt"});
     runs.push_back({"--from=KOI8-R", "koi8.txt"});
     runs.push_back({"-f", "windows-1251", "-c", "ISO-8859-5", "cp1251.fb2"});
-    for (const std::vector<std::string>& args : runs) {
+    // Hyphenation with the patterns beside the program, in each of its languages, and in a
+    // code page without a soft hyphen.
+    const size_t firstHyphenated = runs.size();
+    runs.push_back({"--hyphenate", "book.txt"});
+    runs.push_back({"--hyphenate=uk", "cp1251.fb2"});
+    runs.push_back({"--hyphenate", "-c", "CP1252", "book.epub"});
+    runs.push_back({"--hyphenate=en-GB", "-c", "CP1252", "book.fb2"});
+    runs.push_back({"--hyphenate=de", "-c", "ISO-8859-1", "book.fb2.zip"});
+    runs.push_back({"--hyphenate", "-c", "KOI8-R", "book.txt"});
+    for (size_t run = 0; run < runs.size(); ++run) {
+        const std::vector<std::string>& args = runs[run];
         std::string shown;
         for (const std::string& arg : args)
             shown += arg + " ";
@@ -733,12 +743,35 @@ TEST_F(WineCompanions, TextMakerWritesWhatTheLinuxBuildWrites) {
         const std::string expected = readWholeFile("linux.txt");
         const std::string actual = readWholeFile("windows.txt");
         EXPECT_TRUE(actual == expected) << firstDifference(actual, expected);
+        if (run >= firstHyphenated && std::find(args.begin(), args.end(), "KOI8-R") == args.end()) {
+            // Soft hyphens are there: byte 0xAD in each of these code pages.
+            EXPECT_NE(expected.find('\xAD'), std::string::npos) << linuxRun.standardError;
+        }
         // The same report, the output's name aside.
         std::string report = withoutCarriageReturns(windowsRun.standardOutput);
         report.replace(0, std::strlen("windows.txt"), "linux.txt");
         EXPECT_EQ(report, linuxRun.standardOutput);
         EXPECT_EQ(withoutCarriageReturns(windowsRun.standardError), linuxRun.standardError);
     }
+}
+
+TEST_F(WineCompanions, TextMakerSaysWhichPatternsThePackageBrings) {
+    writeWholeFile("book.txt", sampleBooks()[0].second);
+    const ProgramResult windowsRun = runWindows(
+        "VELTRANA_TEST_TEXT_MAKER", directory, {"--hyphenate=fr", "-o", "windows.txt", "book.txt"});
+    ASSERT_EQ(windowsRun.exitCode, 0) << windowsRun.standardError;
+    const std::string said = withoutCarriageReturns(windowsRun.standardError);
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              "veltrana-text: hyphenation: no patterns for \"fr\" in " +
+                  said.substr(said.find(" in ") + 4, said.find(" (") - said.find(" in ") - 4) +
+                  " (the Windows package brings those of ru, uk, en-us, en-gb and de only), so "
+                  "no break points are written\n");
+    EXPECT_NE(said.find("\\hyphen ("), std::string::npos) << said;
+    // No break points, the book's own soft hyphen kept: what the Linux build writes.
+    const ProgramResult linuxRun = runProgram(directory, VELTRANA_TEXT_BINARY,
+                                              {"--hyphenate=fr", "-o", "linux.txt", "book.txt"});
+    ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.standardError;
+    EXPECT_EQ(readWholeFile("windows.txt"), readWholeFile("linux.txt"));
 }
 
 TEST_F(WineCompanions, BookMakerMakesTheLinuxBuildsFolder) {

@@ -377,7 +377,7 @@ std::string convert(const std::string& path, const PlainTextOptions& plain,
         if (hyphenation.enabled) {
             TextHyphenation hyphenating(hyphenation, book.language, *map, converted.notices);
             converted.text = encodeBook(book, *map, converted.summary, &hyphenating);
-            if (hyphenating.keepsSoftHyphens()) converted.notices.push_back(hyphenating.summary());
+            if (hyphenating.writesBreakPoints()) converted.notices.push_back(hyphenating.summary());
         } else {
             converted.text = encodeBook(book, *map, converted.summary);
         }

@@ -168,11 +168,7 @@ std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSumma
     bool lineBefore = true; // the text starts as if after an empty line
     for (const Paragraph& paragraph : book.paragraphs) {
         line.clear();
-        std::string_view text = paragraph.text;
-        if (hyphenation != nullptr && !paragraph.preformatted && !text.empty()) {
-            hyphenation->paragraph(text, paragraph.heading, hyphenated);
-            text = hyphenated;
-        }
+        const std::string_view text = paragraph.text;
         for (size_t at = 0; at < text.size();) {
             const char32_t c = nextCharacter(text, at);
             if (!encoder.encode(c, piece)) count(c, piece, summary);
@@ -191,7 +187,12 @@ std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSumma
             lineBefore = lineBefore || paragraph.text.empty();
             continue;
         }
-        out += line;
+        if (hyphenation != nullptr && !paragraph.preformatted) {
+            hyphenation->paragraph(line, paragraph.heading, hyphenated);
+            out += hyphenated;
+        } else {
+            out += line;
+        }
         out += "\r\n";
         ++summary.paragraphs;
         lineBefore = false;

@@ -32,9 +32,9 @@ constexpr size_t shownReplacements = 5;
 
 class TextHyphenation;
 
-// `map` is the code page's, as mapCodePage fills it. With `hyphenation`, the paragraphs get
-// their soft hyphens and no-break spaces first, and the book's own soft hyphens are written
-// where the code page has one.
+// `map` is the code page's, as mapCodePage fills it. With `hyphenation`, each paragraph's
+// bytes then get their soft hyphens and no-break spaces (but not a preformatted line's), and
+// the book's own soft hyphens are written where the code page has one.
 std::string encodeBook(const BookText& book, const CodePageMap& map, OutputSummary& summary,
                        TextHyphenation* hyphenation = nullptr);
 // One line for standard error, or empty when every character was written as itself.

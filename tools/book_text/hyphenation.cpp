@@ -4,9 +4,24 @@
 #include "book_text/utf8.h"
 #include "common/file_names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <hyphen.h>
+#include <map>
+
+#ifdef VELTRANA_SANITIZED
+// libhyphen's reader (Debian's 2.8.8) leaves four bytes of each single-byte pattern file it
+// reads (Russian's, German's) unfreed after hnj_hyphen_free; the sanitizer builds' leak check
+// leaves that library's own allocations out, and says nothing of it on standard error.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libhyphen.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
 
 namespace {
 
@@ -66,9 +81,6 @@ char32_t lowercase(char32_t c) {
     return c;
 }
 
-bool isUppercase(char32_t c) {
-    return lowercase(c) != c;
-}
 
 bool holds(const CodePageMap& map, char32_t c) {
     for (const char32_t mapped : map.characterOf)
@@ -91,28 +103,6 @@ std::string primaryLanguage(const std::string& tag) {
     return tag.substr(0, tag.find('-'));
 }
 
-// A token that is one letter of the list, after opening brackets or quotes: "в", "(и", "«А".
-bool isTiedWord(std::string_view token, const char32_t* words) {
-    size_t at = 0;
-    char32_t c = 0;
-    while (at < token.size()) {
-        c = nextCharacter(token, at);
-        if (c != '(' && c != '[' && c != '"' && c != '\'' && c != 0xAB && c != 0x201E &&
-            c != 0x201C && c != 0x2018)
-            break;
-    }
-    if (at != token.size()) return false;
-    const char32_t lower = lowercase(c);
-    for (const char32_t* w = words; *w != 0; ++w)
-        if (*w == lower) return true;
-    return false;
-}
-
-// A dash standing alone between blanks: "—", "–", or "-" written for one.
-bool isLoneDash(std::string_view token) {
-    return token == "\u2014" || token == "\u2013" || token == "-";
-}
-
 } // namespace
 
 std::string codePageLanguage(const CodePageMap& map) {
@@ -132,7 +122,7 @@ std::string codePageLanguage(const CodePageMap& map) {
 std::string hyphenationLanguage(const HyphenationChoice& choice, const std::string& bookLanguage,
                                 const CodePageMap& map) {
     if (!choice.language.empty()) return languageTag(choice.language);
-    if (!bookLanguage.empty()) return bookLanguage;
+    if (!bookLanguage.empty()) return languageTag(bookLanguage);
     return codePageLanguage(map);
 }
 
@@ -184,6 +174,11 @@ std::string patternFileFor(const std::string& folder, const std::string& languag
             region = uppercase(subtags[i]);
     std::vector<std::string> names;
     if (!region.empty()) names.push_back(primary + "_" + region);
+    // English of the Commonwealth is British where its own file is missing (Windows' folder
+    // holds only the US and GB files; Debian's also names AU and ZA for GB).
+    if (primary == "en" &&
+        (region == "AU" || region == "NZ" || region == "ZA" || region == "IE" || region == "IN"))
+        names.push_back("en_GB");
     if (const char* usual = defaultRegion(primary)) names.push_back(primary + "_" + usual);
     names.push_back(primary + "_" + uppercase(primary));
     names.push_back(primary);
@@ -193,6 +188,73 @@ std::string patternFileFor(const std::string& folder, const std::string& languag
         if (fileExists(path)) return path;
     }
     return "";
+}
+
+uint64_t KeptBytes::hashOf(std::string_view key) {
+    // Eight bytes at a time, mixed by multiplying.
+    uint64_t hash = 0x9E3779B97F4A7C15u ^ key.size();
+    size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, key.data() + at, 8);
+        hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDu;
+        hash ^= hash >> 32;
+    }
+    uint64_t rest = 0;
+    if (at < key.size()) std::memcpy(&rest, key.data() + at, key.size() - at);
+    hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53u;
+    hash ^= hash >> 29;
+    return hash | 1;
+}
+
+bool KeptBytes::find(std::string_view key, uint64_t hash, Found& found) const {
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    const uint32_t check = checkOf(hash);
+    for (size_t at = size_t(hash & mask); slots_[at].check != 0; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.check == check && slot.keyLength == key.size() &&
+            std::memcmp(bytes_.data() + slot.key, key.data(), key.size()) == 0) {
+            found = {std::string_view(bytes_).substr(slot.key + slot.keyLength, slot.valueLength),
+                     slot.number};
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeptBytes::keep(std::string_view key, uint64_t hash, std::string_view bytes, uint32_t number) {
+    constexpr size_t maxCount = size_t(1) << 18, maxBytes = size_t(16) << 20;
+    if (key.size() > 0xFFFF || bytes.size() > 0xFFFF || count_ >= maxCount ||
+        bytes_.size() + key.size() + bytes.size() > maxBytes)
+        return;
+    if (2 * (count_ + 1) > slots_.size()) {
+        // Twice the slots, each kept key in its place among them.
+        std::vector<Slot> slots(std::max<size_t>(size_t(1) << 15, 2 * slots_.size()));
+        const size_t mask = slots.size() - 1;
+        for (const Slot& slot : slots_) {
+            if (slot.check == 0) continue;
+            size_t at =
+                size_t(hashOf(std::string_view(bytes_).substr(slot.key, slot.keyLength)) & mask);
+            while (slots[at].check != 0)
+                at = (at + 1) & mask;
+            slots[at] = slot;
+        }
+        slots_.swap(slots);
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t at = size_t(hash & mask);
+    while (slots_[at].check != 0)
+        at = (at + 1) & mask;
+    Slot& slot = slots_[at];
+    slot.check = checkOf(hash);
+    slot.number = number;
+    slot.key = uint32_t(bytes_.size());
+    slot.keyLength = uint16_t(key.size());
+    slot.valueLength = uint16_t(bytes.size());
+    bytes_.append(key);
+    bytes_.append(bytes);
+    ++count_;
 }
 
 bool HyphenationPatterns::load(const std::string& path, std::string& problem) {
@@ -208,6 +270,9 @@ bool HyphenationPatterns::load(const std::string& path, std::string& problem) {
         return false;
     }
     utf8_ = dict_->utf8 != 0;
+    // As hnj_hyphen_hyphenate2 takes them: the file's, else 2 and 2.
+    shortestBroken_ =
+        size_t(dict_->lhmin > 0 ? dict_->lhmin : 2) + size_t(dict_->rhmin > 0 ? dict_->rhmin : 2);
     if (utf8_) return true;
     CodePageMap map;
     const std::string encoding(dict_->cset);
@@ -229,62 +294,73 @@ HyphenationPatterns::~HyphenationPatterns() {
     if (dict_ != nullptr) hnj_hyphen_free(dict_);
 }
 
-uint64_t HyphenationPatterns::breaks(const std::u32string& word) {
-    const auto known = known_.find(word);
-    if (known != known_.end()) return known->second;
+bool HyphenationPatterns::encode(char32_t c, std::string& out) const {
+    out.clear();
+    if (utf8_) {
+        appendUtf8(out, c);
+    } else {
+        if (c >= 0x10000 || byteOf_[c] == 0) return false; // no letter of the file's
+        out += char(byteOf_[c]);
+    }
+    return true;
+}
+
+uint64_t HyphenationPatterns::breaks(std::string_view word, size_t letters, uint64_t apostrophes) {
+    if (letters < 2 || letters >= 64) return 0;
+    const uint64_t hash = KeptBytes::hashOf(word);
+    KeptBytes::Found kept;
     uint64_t points = 0;
-    // The last byte of each letter in the file's encoding.
-    size_t ends[64];
-    word_.clear();
-    bool encoded = word.size() < 64;
-    for (size_t i = 0; i < word.size() && encoded; ++i) {
-        if (utf8_) {
-            appendUtf8(word_, word[i]);
-        } else if ((encoded = word[i] < 0x10000 && byteOf_[word[i]] != 0)) {
-            word_ += char(byteOf_[word[i]]);
-        }
-        ends[i] = word_.size() - 1;
+    if (known_.find(word, hash, kept)) {
+        std::memcpy(&points, kept.bytes.data(), sizeof points);
+        return points;
     }
-    if (encoded && word.size() >= 2) {
-        hyphens_.assign(word_.size() + 5, 0);
-        char** rep = nullptr;
-        int* pos = nullptr;
-        int* cut = nullptr;
-        hnj_hyphen_hyphenate2(dict_, word_.c_str(), int(word_.size()), hyphens_.data(), nullptr,
-                              &rep, &pos, &cut);
-        for (size_t i = 0; i + 1 < word.size(); ++i) {
-            // A point that changes the letters around it (a non-standard break) cannot be
-            // written as a soft hyphen; nor is a word broken at an apostrophe.
-            const size_t at = ends[i];
-            if ((hyphens_[at] & 1) != 0 && (rep == nullptr || rep[at] == nullptr) &&
-                !isApostrophe(word[i]) && !isApostrophe(word[i + 1]))
-                points |= uint64_t(1) << i;
-        }
-        if (rep != nullptr) {
-            for (size_t i = 0; i < word_.size(); ++i)
-                std::free(rep[i]);
-            std::free(rep);
-        }
-        std::free(pos);
-        std::free(cut);
+    word_.assign(word); // libhyphen reads up to a null byte
+    hyphens_.assign(word_.size() + 5, 0);
+    char** rep = nullptr;
+    int* pos = nullptr;
+    int* cut = nullptr;
+    hnj_hyphen_hyphenate2(dict_, word_.c_str(), int(word_.size()), hyphens_.data(), nullptr, &rep,
+                          &pos, &cut);
+    // The points are told by letter, also for a UTF-8 file (whose bytes libhyphen counts
+    // back to letters). A point that changes the letters around it (a non-standard break)
+    // cannot be written as a soft hyphen; nor is a word broken at an apostrophe.
+    for (size_t i = 0; i + 1 < letters; ++i) {
+        if ((hyphens_[i] & 1) != 0 && (rep == nullptr || rep[i] == nullptr) &&
+            (apostrophes >> i & 3) == 0)
+            points |= uint64_t(1) << i;
     }
-    known_.emplace(word, points);
+    if (rep != nullptr) {
+        for (size_t i = 0; i < word_.size(); ++i)
+            std::free(rep[i]);
+        std::free(rep);
+    }
+    std::free(pos);
+    std::free(cut);
+    char bytes[sizeof points];
+    std::memcpy(bytes, &points, sizeof points);
+    known_.keep(word, hash, std::string_view(bytes, sizeof bytes), 0);
     return points;
 }
 
 TextHyphenation::TextHyphenation(const HyphenationChoice& choice, const std::string& bookLanguage,
                                  const CodePageMap& map, std::vector<std::string>& notices) {
     language_ = hyphenationLanguage(choice, bookLanguage, map);
+    for (int b = firstCellCode; b <= 255; ++b) {
+        const char32_t c = map.characterOf[b - firstCellCode];
+        characterOf_[b] = c;
+        if (c == 0xAD && softHyphenByte_ == 0) softHyphenByte_ = char(b);
+        if (c == 0xA0 && noBreakSpaceByte_ == 0) noBreakSpaceByte_ = char(b);
+    }
     const std::string primary = primaryLanguage(language_);
     for (const TiedWords& entry : tiedWords)
         if (primary == entry.language) oneLetterWords_ = entry.words;
-    tieBlanks_ = oneLetterWords_ != nullptr && holds(map, 0xA0);
+    tieBlanks_ = oneLetterWords_ != nullptr && noBreakSpaceByte_ != 0;
     if (language_.empty()) {
         notices.push_back("hyphenation: no language to hyphenate in (the book names none and "
                           "the code page has no main one); give one with --hyphenate=LANG");
         return;
     }
-    if (!holds(map, 0xAD)) {
+    if (softHyphenByte_ == 0) {
         notices.push_back("hyphenation: the code page has no soft hyphen, so no break points "
                           "are written");
         return;
@@ -296,98 +372,163 @@ TextHyphenation::TextHyphenation(const HyphenationChoice& choice, const std::str
                           missingPatternsAdvice(language_) + "), so no break points are written");
         return;
     }
-    patterns_ = std::make_unique<HyphenationPatterns>();
-    std::string problem;
-    if (!patterns_->load(patternFile_, problem)) {
-        notices.push_back("hyphenation: " + problem + ", so no break points are written");
-        patterns_.reset();
-        return;
+    // A file is read once a process (German's takes libhyphen a second), and its words'
+    // points are kept with it.
+    static std::map<std::string, std::shared_ptr<HyphenationPatterns>> loaded;
+    std::shared_ptr<HyphenationPatterns>& patterns = loaded[patternFile_];
+    if (!patterns) {
+        auto reading = std::make_shared<HyphenationPatterns>();
+        std::string problem;
+        if (!reading->load(patternFile_, problem)) {
+            loaded.erase(patternFile_);
+            notices.push_back("hyphenation: " + problem + ", so no break points are written");
+            return;
+        }
+        patterns = std::move(reading);
     }
+    patterns_ = patterns;
     softHyphen_ = true;
+    // What each byte is, and its lowercase letter in the pattern file's encoding.
+    std::string form;
+    for (int b = 0; b < 256; ++b) {
+        const char32_t c = characterOf_[b];
+        uint8_t kind = 0;
+        if (isLetter(c)) kind |= letterByte;
+        if (lowercase(c) != c) kind |= capitalByte;
+        if (isApostrophe(c)) kind |= apostropheByte;
+        if (isCombiningMark(c)) kind |= markByte;
+        if (char(b) == softHyphenByte_ || isDigit(c) || isTechnical(c)) kind |= unbrokenByte;
+        if (c == '.' || c == ':') kind |= stopByte;
+        kindOf_[b] = kind;
+        if ((kind & (letterByte | apostropheByte)) != 0 &&
+            patterns_->encode((kind & apostropheByte) != 0 ? U'\'' : lowercase(c), form) &&
+            form.size() <= sizeof formOf_[b].bytes) {
+            formOf_[b].length = uint8_t(form.size());
+            std::memcpy(formOf_[b].bytes, form.data(), form.size());
+        }
+    }
 }
 
 TextHyphenation::~TextHyphenation() = default;
 
+bool TextHyphenation::isTiedWord(std::string_view token) const {
+    // One letter of the list, after opening brackets or quotes: "в", "(и", "«А".
+    size_t at = 0;
+    while (at < token.size()) {
+        const char32_t c = characterOf_[uint8_t(token[at])];
+        if (c != '(' && c != '[' && c != '"' && c != '\'' && c != 0xAB && c != 0x201E &&
+            c != 0x201C && c != 0x2018)
+            break;
+        ++at;
+    }
+    if (at + 1 != token.size()) return false;
+    const char32_t lower = lowercase(characterOf_[uint8_t(token[at])]);
+    for (const char32_t* w = oneLetterWords_; *w != 0; ++w)
+        if (*w == lower) return true;
+    return false;
+}
+
+bool TextHyphenation::isLoneDash(std::string_view token) const {
+    // "—", "–", or "-" written for one.
+    if (token.size() != 1) return false;
+    const char32_t c = characterOf_[uint8_t(token[0])];
+    return c == 0x2014 || c == 0x2013 || c == '-';
+}
+
 void TextHyphenation::paragraph(std::string_view text, bool heading, std::string& out) {
     out.clear();
+    const bool breaking = softHyphen_ && !heading;
+    std::string_view previous;
     for (size_t start = 0; start <= text.size();) {
         size_t end = text.find(' ', start);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view token = text.substr(start, end - start);
-        if (softHyphen_ && !heading)
+        // The blank before this token, tied or not.
+        if (start > 0) {
+            if (tieBlanks_ && (isTiedWord(previous) || isLoneDash(token))) {
+                out += noBreakSpaceByte_;
+                ++noBreakSpaces_;
+            } else {
+                out += ' ';
+            }
+        }
+        if (breaking)
             word(token, out);
         else
             out.append(token);
-        if (end == text.size()) break;
+        previous = token;
         start = end + 1;
-        if (tieBlanks_) {
-            size_t next = text.find(' ', start);
-            if (next == std::string_view::npos) next = text.size();
-            if (isTiedWord(token, oneLetterWords_) ||
-                isLoneDash(text.substr(start, next - start))) {
-                out += "\u00A0";
-                ++noBreakSpaces_;
-                continue;
-            }
-        }
-        out += ' ';
     }
 }
 
 void TextHyphenation::word(std::string_view token, std::string& out) {
-    // The characters and where each ends in the token; a token not to be broken is written
-    // as it is.
-    letters_.clear();
-    ends_.clear();
-    for (size_t at = 0; at < token.size();) {
-        const char32_t c = nextCharacter(token, at);
-        if (c == 0xAD || isDigit(c) || isTechnical(c)) {
+    // Too few letters leave no room for a point within the file's minimums.
+    if (token.size() < patterns_->shortestBroken()) {
+        out.append(token);
+        return;
+    }
+    const uint64_t hash = KeptBytes::hashOf(token);
+    KeptBytes::Found kept;
+    if (tokens_.find(token, hash, kept)) {
+        out.append(kept.bytes);
+        softHyphens_ += kept.number;
+        return;
+    }
+    const size_t start = out.size(), before = softHyphens_;
+    breakWord(token, out);
+    tokens_.keep(token, hash, std::string_view(out).substr(start), uint32_t(softHyphens_ - before));
+}
+
+void TextHyphenation::breakWord(std::string_view token, std::string& out) {
+    // A token not to be broken is written as it is.
+    for (size_t at = 0; at < token.size(); ++at) {
+        const uint8_t kind = kindOf_[uint8_t(token[at])];
+        if ((kind & unbrokenByte) != 0 || ((kind & stopByte) != 0 && at + 1 < token.size() &&
+                                           (kindOf_[uint8_t(token[at + 1])] & letterByte) != 0)) {
             out.append(token);
             return;
         }
-        if (c == '.' && at < token.size()) {
-            size_t after = at;
-            if (isLetter(nextCharacter(token, after))) {
-                out.append(token);
-                return;
-            }
-        }
-        letters_ += c;
-        ends_.push_back(at);
     }
     size_t written = 0; // bytes of the token written so far
-    std::u32string segment;
-    size_t segmentEnds[64];
-    for (size_t i = 0; i < letters_.size();) {
-        if (!isLetter(letters_[i])) {
+    for (size_t i = 0; i < token.size();) {
+        if ((kindOf_[uint8_t(token[i])] & letterByte) == 0) {
             ++i;
             continue;
         }
-        // A run of letters, with their combining marks and apostrophes between letters.
-        segment.clear();
-        bool capitalInside = false;
+        // A run of letters, with their combining marks and apostrophes between letters, in
+        // the pattern file's encoding; segmentEnds[k] is where the token may break after the
+        // run's letter k.
+        word_.clear();
+        size_t letters = 0, segmentEnds[64];
+        uint64_t apostrophes = 0;
+        bool capitalInside = false, encoded = true;
         size_t j = i;
-        for (; j < letters_.size(); ++j) {
-            const char32_t c = letters_[j];
-            if (isCombiningMark(c)) {
-                if (!segment.empty() && segment.size() <= 64)
-                    segmentEnds[segment.size() - 1] = ends_[j];
+        for (; j < token.size(); ++j) {
+            const uint8_t byte = uint8_t(token[j]), kind = kindOf_[byte];
+            if ((kind & markByte) != 0) {
+                if (letters > 0 && letters <= 64) segmentEnds[letters - 1] = j + 1;
                 continue;
             }
-            const bool apostrophe = isApostrophe(c) && j + 1 < letters_.size() &&
-                                    isLetter(letters_[j + 1]) && !segment.empty();
-            if (!isLetter(c) && !apostrophe) break;
-            if (j > i && isUppercase(c)) capitalInside = true;
-            if (segment.size() < 64) segmentEnds[segment.size()] = ends_[j];
-            segment += apostrophe ? U'\'' : lowercase(c);
+            const bool apostrophe = (kind & apostropheByte) != 0 && j + 1 < token.size() &&
+                                    (kindOf_[uint8_t(token[j + 1])] & letterByte) != 0 &&
+                                    letters > 0;
+            if ((kind & letterByte) == 0 && !apostrophe) break;
+            if (j > i && (kind & capitalByte) != 0) capitalInside = true;
+            if (letters < 64) {
+                segmentEnds[letters] = j + 1;
+                if (apostrophe) apostrophes |= uint64_t(1) << letters;
+            }
+            ++letters;
+            encoded = encoded && formOf_[byte].length > 0;
+            word_.append(formOf_[byte].bytes, formOf_[byte].length);
         }
         i = j;
-        if (capitalInside || segment.size() >= 64) continue;
-        const uint64_t points = patterns_->breaks(segment);
-        for (size_t k = 0; k + 1 < segment.size(); ++k) {
+        if (capitalInside || !encoded || letters >= 64) continue;
+        const uint64_t points = patterns_->breaks(word_, letters, apostrophes);
+        for (size_t k = 0; k + 1 < letters; ++k) {
             if ((points >> k & 1) == 0) continue;
             out.append(token.substr(written, segmentEnds[k] - written));
-            out += "\u00AD";
+            out += softHyphenByte_;
             written = segmentEnds[k];
             ++softHyphens_;
         }
@@ -398,7 +539,9 @@ void TextHyphenation::word(std::string_view token, std::string& out) {
 std::string TextHyphenation::summary() const {
     std::string line =
         "hyphenation: " + (language_.empty() ? std::string("no language") : language_);
-    if (!patternFile_.empty()) line += " from " + patternFile_;
+    // The file's name alone, the same from every build.
+    if (!patternFile_.empty())
+        line += " from " + patternFile_.substr(patternFile_.find_last_of("/\\") + 1);
     line += ", " + std::to_string(softHyphens_) +
             (softHyphens_ == 1 ? " soft hyphen, " : " soft hyphens, ") +
             std::to_string(noBreakSpaces_) +
