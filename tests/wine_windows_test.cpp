@@ -882,6 +882,7 @@ TEST_F(WineCompanions, SlashQuestionMarkIsHelp) {
         EXPECT_EQ(slash.standardOutput.find("Press Enter"), std::string::npos);
     }
 }
+
 TEST_F(WineCompanions, BookMakerTakesSeveralBooksAndAFolder) {
     // Two books and a folder, as a drop of several gives them, with names Windows keeps for
     // devices and one with a blank at its end; one book refused among them.
@@ -903,7 +904,7 @@ TEST_F(WineCompanions, BookMakerTakesSeveralBooksAndAFolder) {
               "1 page in shelf\\aux-book\\100_PANA\n"
               "1 page in book\\100_PANA\n"
               "5 books: 4 pages; 1 failed: shelf\\broken.txt\n");
-    EXPECT_NE(run.standardError.find("veltrana-book: shelf\\broken.txt: not a text"),
+    EXPECT_NE(run.standardError.find("veltrana-book: shelf\\broken.txt: a program, not a book"),
               std::string::npos)
         << run.standardError;
     // The same folders and pages as the Linux build makes of the same books.
