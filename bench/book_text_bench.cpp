@@ -1,5 +1,7 @@
 // Times veltrana-text on a 5 MB book of each kind, made here from the benchmark text (UTF-8
-// after iconv): a hard-wrapped plain text, an FB2 and an EPUB of 40-paragraph chapters. Also
+// after iconv): a hard-wrapped plain text, an FB2 and an EPUB of 40-paragraph chapters; the
+// benchmark text as it is, in Windows-1251, whose encoding is found from its letters; the FB2
+// gzip-compressed. Also
 // two hostile books, an entity expansion and a zip bomb, which must be refused quickly and in
 // little memory. Each run is the real program, timed from fork to exit, with its peak resident
 // memory (through /usr/bin/time, which bench/run installs). The plain text and the FB2 are
@@ -225,6 +227,8 @@ int main(int argc, char** argv) {
     writeFile("book.txt", plainBook(paragraphs));
     writeFile("book.fb2", fb2Book(paragraphs));
     writeFile("book.epub", zipArchive(epubMembers(epubChapters(paragraphs))));
+    writeFile("book-1251.txt", benchText(bookBytes));
+    writeFile("book.fb2.gz", gzipped(fb2Book(paragraphs)));
 
     writeFile("laughs.fb2", entityExpansionFb2(12));
     // One chapter of 1 GiB of blanks, compressed about a thousand times.
@@ -241,10 +245,12 @@ int main(int argc, char** argv) {
     const double hyphenatedFb2 = report("  with --hyphenate", "book.fb2", runs, "--hyphenate");
     std::printf("%-26s %.2f x\n", "  ratio", hyphenatedFb2 / fb2);
     report("EPUB", "book.epub", runs);
+    report("Windows-1251 text, found", "book-1251.txt", runs);
+    report("FB2, gzip-compressed", "book.fb2.gz", runs);
     report("entity expansion (FB2)", "laughs.fb2", runs);
     report("zip bomb (EPUB, 1 GiB)", "bomb.epub", runs);
-    for (const char* name :
-         {"book.txt", "book.fb2", "book.epub", "laughs.fb2", "bomb.epub", "text.txt"})
+    for (const char* name : {"book.txt", "book.fb2", "book.epub", "book-1251.txt", "book.fb2.gz",
+                             "laughs.fb2", "bomb.epub", "text.txt"})
         std::remove(name);
     if (chdir("/") == 0) rmdir(pattern.c_str());
     return 0;

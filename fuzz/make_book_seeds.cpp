@@ -52,6 +52,17 @@ int main(int argc, char** argv) {
     writeSeed("plain_text", "verse", std::string("\x01") + "  A line,\r  another;\r\r  the end.\r");
     writeSeed("plain_text", "cp1251", std::string("\x02") + "\xC4\xEE\xEC \xF3 \xEC\xEE\xF0\xFF\n");
     writeSeed("plain_text", "utf16", std::string("\x04") + std::string("a\0 \0b\0\n\0", 8));
+    // No encoding named: found from the letters (Windows-1251, KOI8-R, CP866, Windows-1250).
+    writeSeed("plain_text", "found-cp1251",
+              std::string(1, '\0') + "\xC4\xEE\xEC \xF3 \xEC\xEE\xF0\xFF, \xE8 \xF1\xE0\xE4.\n");
+    writeSeed("plain_text", "found-koi8",
+              std::string(1, '\0') + "\xE4\xCF\xCD \xD5 \xCD\xCF\xD2\xD1, \xC9 \xD3\xC1\xC4.\n");
+    writeSeed("plain_text", "found-cp866",
+              std::string(1, '\0') + "\x84\xAE\xAC \xE3 \xAC\xAE\xE0\xEF, \xA8 \xE1\xA0\xA4.\n");
+    writeSeed("plain_text", "found-cp1250",
+              std::string(1, '\0') + "Rano nad rzek\xB9 wisia\xB3"
+                                     "a g\xEAsta mg\xB3"
+                                     "a.\n");
 
     writeSeed("fb2", "sample", fb2Sample());
     writeSeed("fb2", "entities",

@@ -1,5 +1,7 @@
 #include "book_fixtures.h"
 
+#include <zlib.h>
+
 #include <stdexcept>
 #include <zip.h>
 
@@ -240,3 +242,19 @@ std::string htmlSample() {
 
 const char* const htmlSampleParagraphs = "#The Ferry|It left at six\u00A0\u2014 never later.|"
                                          "The captain kept a log.|Every day.";
+
+std::string gzipped(const std::string& bytes) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    std::string out(deflateBound(&stream, uLong(bytes.size())) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) throw std::runtime_error("deflate");
+    return out;
+}

@@ -49,3 +49,6 @@ std::string crowdedTag(const std::string& name, size_t count);
 // paragraphs with HTML's character references.
 std::string htmlSample();
 extern const char* const htmlSampleParagraphs;
+
+// The bytes gzip-compressed, as one gzip member.
+std::string gzipped(const std::string& bytes);

@@ -231,32 +231,6 @@ std::string bookBesideConverter(const std::string& directory, const std::string&
     return directory + "/bin/veltrana-book";
 }
 
-// Starts a program in the current directory, its output into `output` and `errors`, and does
-// not wait for it.
-pid_t startProgram(const std::string& binary, const std::vector<std::string>& args,
-                   const std::string& output, const std::string& errors) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
-// Waits up to ten seconds for a file to appear.
-bool appears(const std::string& path) {
-    for (int k = 0; k < 1000 && !pathExists(path); ++k)
-        usleep(10000);
-    return pathExists(path);
-}
-
 } // namespace
 
 using BookRun = InTempDir;
@@ -444,7 +418,8 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
     writeWholeFile("binary.txt", std::string("\x7F"
                                              "ELF\0\0",
                                              6));
-    writeWholeFile("latin1.txt", "caf\xE9\n");
+    writeWholeFile("unplaced.txt", "ab\x81"
+                                   "c\n"); // a byte no Latin code page defines
     const std::string epub = zipArchive(epubSampleMembers());
     writeWholeFile("cut.epub", epub.substr(0, epub.size() - 40));
     mkdir("full", 0777);
@@ -486,8 +461,10 @@ TEST_F(BookRun, RefusalsSayOneLineAndLeaveEverythingAsItWas) {
         {{}, "no book given (see --help)"},
         {{"-o", "pages", "book.txt", "latin1.txt"}, "-o names the folder of one book"},
         {{"missing.txt"}, "missing.txt: cannot read it: No such file or directory"},
-        {{"binary.txt"}, "binary.txt: not a text: it holds NUL characters"},
-        {{"latin1.txt"}, "latin1.txt: not UTF-8 text (byte 3); name its encoding with --from"},
+        {{"binary.txt"}, "binary.txt: a program, not a book"},
+        {{"unplaced.txt"},
+         "unplaced.txt: not UTF-8 text at byte offset 2, and its encoding cannot "
+         "be told from its letters; name it with --from"},
         {{"cut.epub"}, "cut.epub: broken zip archive"},
         {{"--from", "NO-SUCH", "book.txt"}, "book.txt: unknown encoding \"NO-SUCH\""},
     };
@@ -602,7 +579,7 @@ TEST_F(BookRun, SeveralBooksAndAFolderEachInItsFolderThenOneSummary) {
     // Each book's lines in turn, among the replacement summaries and the EPUB's notices.
     size_t at = 0;
     for (const std::string& line : std::vector<std::string>{
-             "veltrana-book: shelf/broken.txt: not a text: it holds NUL characters\n",
+             "veltrana-book: shelf/broken.txt: a program, not a book\n",
              "RunError #5\nveltrana-book: the conversion failed (" + directory +
                  "/bin/veltrana ended with exit status 4); what it wrote stays in "
                  "\"shelf/fails\"\n",
@@ -794,26 +771,104 @@ TEST_F(BookRun, ASecondRunOnTheSameBookIsRefusedWhileTheFirstWorks) {
     EXPECT_EQ(runProgram(".", copy.c_str(), {"--font", font, "book.txt"}).exitCode, 0);
 }
 
-TEST_F(BookRun, AFolderMadeWhileTheBookIsReadIsNotTouched) {
+// The folder is made by the one mkdir that claims it, so a folder that someone else makes first,
+// at any moment before that, is found taken and left as it is: nothing in it is removed.
+TEST_F(BookRun, AFolderMadeByAnotherBeforeTheClaimIsNotTouched) {
     NEED_SYSTEM_SERIF(font);
-    // The book is a pipe: veltrana-book reads it until the test closes it, and the folder
-    // appears in the meantime, as another program might make it.
-    ASSERT_EQ(mkfifo("book.txt", 0666), 0);
-    const pid_t run =
-        startProgram(VELTRANA_BOOK_BINARY, {"--font", font, "book.txt"}, "out", "err");
-    const int pipe = open("book.txt", O_WRONLY);
-    ASSERT_GE(pipe, 0);
-    ASSERT_EQ(write(pipe, "A fine ", 7), 7);
+    writeWholeFile("book.txt", "A fine text.\n");
     mkdir("book", 0777);
     writeWholeFile("book/notes.txt", "keep me");
-    ASSERT_EQ(write(pipe, "text.\n", 6), 6);
-    close(pipe);
-    EXPECT_EQ(exitCodeOf(run), 2);
-    EXPECT_EQ(readWholeFile("err"), "veltrana-book: folder \"book\" holds files that "
-                                    "veltrana-book did not make (\"notes.txt\"); name another "
-                                    "with -o\n");
+    const ProgramResult run = runBook(".", {"--font", font, "book.txt"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.standardError, "veltrana-book: folder \"book\" holds files that "
+                                 "veltrana-book did not make (\"notes.txt\"); name another "
+                                 "with -o\n");
     EXPECT_EQ(listDirectory("book"), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(readWholeFile("book/notes.txt"), "keep me");
+}
+
+TEST_F(BookRun, AFolderWhosePathCannotBeResolvedIsNotEmptied) {
+    NEED_SYSTEM_SERIF(font);
+    // Working far below PATH_MAX, where realpath cannot give a full path: a folder of an earlier
+    // run of text.txt that holds the book itself, given as -o with it.
+    const std::string part(200, 'd');
+    auto inDeepFolder = [&part](bool make) {
+        for (int k = 0; k < 25; ++k)
+            if ((make && mkdir(part.c_str(), 0777) != 0) || chdir(part.c_str()) != 0) _exit(120);
+    };
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t run = fork();
+    if (run == 0) {
+        inDeepFolder(true);
+        mkdir("made", 0777);
+        writeWholeFile("made/.veltrana-book", markerText("text.txt"));
+        writeWholeFile("made/text.txt", "The book itself.\n");
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        execl(VELTRANA_BOOK_BINARY, VELTRANA_BOOK_BINARY, "--font", font.c_str(), "-o", "made",
+              "made/text.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    const std::string said = readUntilClosed(errors[0]);
+    EXPECT_EQ(exitCodeOf(run), 2);
+    EXPECT_EQ(said.rfind("veltrana-book: cannot find \"made\": File name too long; the folder is "
+                         "left as it is\n",
+                         0),
+              0u)
+        << said;
+    // The book and the marker are there, and nothing else.
+    const pid_t look = fork();
+    if (look == 0) {
+        inDeepFolder(false);
+        struct stat status;
+        const bool kept = readWholeFile("made/text.txt") == "The book itself.\n" &&
+                          stat("made/100_PANA", &status) != 0 &&
+                          stat("made/TimesNewRoman13.mzf", &status) != 0;
+        _exit(kept ? 0 : 1);
+    }
+    EXPECT_EQ(exitCodeOf(look), 0);
+    // Too deep for the tests' own clean-up.
+    EXPECT_TRUE(runCommand("rm -rf " + part).succeeded);
+}
+
+TEST_F(BookRun, PagesThatCannotGoLeaveTheEarlierRunAsItWasOrAside) {
+    NEED_SYSTEM_SERIF(font);
+    writeWholeFile("book.txt", "A fine text.\n");
+    ASSERT_EQ(runBook(".", {"--font", font, "book.txt"}).exitCode, 0);
+    const std::string oldText = readWholeFile("book/text.txt");
+    const std::string oldPage = readWholeFile("book/100_PANA/P1000001.bmp");
+    writeWholeFile("book.txt", "Another text, as the book was mended.\n");
+    // A page folder that cannot be moved: refused before anything changes.
+    if (!setImmutable("book/100_PANA", true)) GTEST_SKIP() << "no immutable flag here";
+    const ProgramResult stuck = runBook(".", {"--font", font, "book.txt"});
+    setImmutable("book/100_PANA", false);
+    EXPECT_EQ(stuck.exitCode, 2);
+    EXPECT_EQ(stuck.standardError.rfind("veltrana-book: cannot rename \"book/100_PANA\": ", 0), 0u)
+        << stuck.standardError;
+    EXPECT_EQ(readWholeFile("book/text.txt"), oldText);
+    EXPECT_TRUE(readWholeFile("book/100_PANA/P1000001.bmp") == oldPage);
+    EXPECT_EQ(listDirectory("book"),
+              (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
+                                        "text.txt", "veltrana.ini"}));
+    // A page that cannot be removed once its folder is aside: the new pages come, the old stay
+    // aside with a warning, and the next run removes them.
+    ASSERT_TRUE(setImmutable("book/100_PANA/P1000001.bmp", true));
+    const ProgramResult aside = runBook(".", {"--font", font, "book.txt"});
+    setImmutable("book/.veltrana-book-old-1-100_PANA/P1000001.bmp", false);
+    EXPECT_EQ(aside.exitCode, 0) << aside.standardError;
+    EXPECT_NE(aside.standardError.find(
+                  "veltrana-book: warning: cannot remove \"book/.veltrana-book-old-1-100_PANA/"),
+              std::string::npos)
+        << aside.standardError;
+    EXPECT_EQ(aside.standardOutput, "1 page in book/100_PANA\n");
+    EXPECT_EQ(readWholeFile("book/text.txt"), "Another text, as the book was mended.\r\n");
+    EXPECT_TRUE(pathExists("book/.veltrana-book-old-1-100_PANA/P1000001.bmp"));
+    ASSERT_EQ(runBook(".", {"--font", font, "book.txt"}).exitCode, 0);
+    EXPECT_EQ(listDirectory("book"),
+              (std::vector<std::string>{".veltrana-book", "100_PANA", "TimesNewRoman13.mzf",
+                                        "text.txt", "veltrana.ini"}));
 }
 
 TEST_F(BookRun, StoppedRunStopsTheConverterAndARerunTakesTheFolder) {

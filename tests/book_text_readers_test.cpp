@@ -124,12 +124,19 @@ TEST(HtmlBooks, ByContentOrByName) {
         EXPECT_EQ(result.kind, BookKind::html);
         EXPECT_EQ(result.notices, "");
     }
-    // Not UTF-8 and no charset named: refused as plain text is, and read with --from.
+    // Not UTF-8 and no charset named: its encoding found from its letters, as for a plain
+    // text, giving what --from gives; a text it cannot be told of is refused.
     const std::string unnamed = "<html><body><p>\xC4\xEE\xEC</p></body></html>";
-    EXPECT_EQ(read(unnamed).text, "refused: not UTF-8 text (byte 15), and it names no charset; "
-                                  "name its encoding with --from");
+    EXPECT_EQ(read(unnamed).text, "\u0414\u043E\u043C");
+    EXPECT_EQ(read(unnamed).notices, "read as WINDOWS-1251, found from the text");
     BookKind kind;
     EXPECT_EQ(shown(readBook(unnamed, {"CP1251", false}, kind)), "\u0414\u043E\u043C");
+    EXPECT_EQ(
+        read("<html><body><p>ab\x81"
+             "c</p></body></html>")
+            .text.rfind(
+                "refused: not UTF-8 text at byte offset 17, and its encoding cannot be told", 0),
+        0u);
     // Text that only mentions a tag stays plain text.
     EXPECT_EQ(read("<html> is where it starts, they said.\n", "notes.txt").kind, BookKind::html);
     EXPECT_EQ(read("Use <html> to start.\n").kind, BookKind::plainText);

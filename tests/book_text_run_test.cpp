@@ -5,6 +5,7 @@
 
 #include "book_fixtures.h"
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -23,17 +24,17 @@ std::string replaced(std::string text, const std::string& what, const std::strin
     return text.replace(at, what.size(), with);
 }
 
-#ifndef VELTRANA_SANITIZED
 // Runs veltrana-text in `directory` with its address space bounded, so that a reader that
 // keeps too much fails the test rather than the machine: the exit code and standard error.
 ProgramResult runBookTextWithin(const std::string& directory, rlim_t bytes,
-                                const std::vector<std::string>& args) {
+                                const std::vector<std::string>& args, int resource = RLIMIT_AS) {
     int errPipe[2];
     if (pipe(errPipe) != 0) return {-1, "", "pipe failed"};
     const pid_t child = fork();
     if (child == 0) {
         const rlimit limit{bytes, bytes};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        if (setrlimit(resource, &limit) != 0) _exit(126);
+        signal(SIGXFSZ, SIG_DFL); // as a shell leaves it: the program must ignore it itself
         dup2(errPipe[1], STDERR_FILENO);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
@@ -53,7 +54,6 @@ ProgramResult runBookTextWithin(const std::string& directory, rlim_t bytes,
     result.exitCode = exitCodeOf(child);
     return result;
 }
-#endif
 
 } // namespace
 
@@ -124,7 +124,8 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
     writeWholeFile("binary.txt", std::string("\x7F"
                                              "ELF\x02\x01\x01\0\0\0",
                                              10));
-    writeWholeFile("latin1.txt", "caf\xE9\n");
+    writeWholeFile("unplaced.txt", "ab\x81"
+                                   "c\n"); // a byte no Latin code page defines
     writeWholeFile("broken.fb2", "<?xml version=\"1.0\"?>\n<FictionBook><body><p>open</body>\n");
     const std::string epub = zipArchive(epubSampleMembers());
     writeWholeFile("cut.epub", epub.substr(0, epub.size() - 40));
@@ -140,7 +141,7 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
     } cases[] = {
         {{"missing.txt"}, "missing.txt: cannot read it: No such file or directory"},
         {{"folder.epub"}, "folder.epub: cannot read it: Is a directory"},
-        {{"binary.txt"}, "binary.txt: not a text: it holds NUL characters"},
+        {{"binary.txt"}, "binary.txt: a program, not a book"},
         {{"broken.fb2"},
          "broken.fb2: broken XML in the book, line 3: Premature end of data in tag body line 2"},
         {{"cut.epub"}, "cut.epub: broken zip archive (Not a zip archive)"},
@@ -149,7 +150,10 @@ TEST_F(BookTextRun, BadBooksAndOptionsLeaveNothingBehind) {
         {{"laughs.fb2"},
          "laughs.fb2: broken XML in the book, line 17: Detected an entity "
          "reference loop"},
-        {{"latin1.txt"}, "latin1.txt: not UTF-8 text (byte 3); name its encoding with --from"},
+        {{"unplaced.txt"},
+         "unplaced.txt: not UTF-8 text at byte offset 2, and its encoding cannot be told from its "
+         "letters; name it with --from (WINDOWS-1251, KOI8-R, KOI8-U, CP866, ISO-8859-5, "
+         "WINDOWS-1252, WINDOWS-1250, ISO-8859-2)"},
         {{"bomb.epub"}, "bomb.epub: member \"c.xhtml\" expands "}, // about 1000 times
         {{"--codepage", "UTF-8", "book.txt"}, "code page \"UTF-8\" is not a single-byte code page"},
         {{"--from", "NO-SUCH-ENCODING", "book.txt"},
@@ -308,6 +312,118 @@ TEST_F(BookTextRun, MillionsOfShortParagraphsFitInASmallMultipleOfTheFile) {
         std::remove("text.txt");
     }
 #endif
+}
+
+// gzip-compressed books, told by their content whatever their name, are read through as the
+// books they hold; broken ones and bombs are refused.
+TEST_F(BookTextRun, GzipCompressedBooksAreReadThrough) {
+    const std::string story = "A story that was packed.\n\nIts second paragraph.\n";
+    writeWholeFile("story.txt", story);
+    writeWholeFile("story.txt.gz", gzipped(story));
+    writeWholeFile("book.fb2", fb2Sample());
+    writeWholeFile("book.dat", gzipped(fb2Sample())); // gzip content under any name
+    writeWholeFile("page.html.gz", gzipped("<p>Only a <b>paragraph</b>.</p>")); // by its name
+    writeWholeFile("two.txt.gz", gzipped("First member.\n") + gzipped("Second member.\n"));
+    writeWholeFile("bomb.txt.gz", gzipped(std::string(size_t(8) << 20, 'a')));
+    const std::string packed = gzipped(story + std::string(4096, 'x'));
+    writeWholeFile("cut.txt.gz", packed.substr(0, packed.size() / 2));
+    const auto textOf = [&](const std::string& book) {
+        const ProgramResult result = runBookText(directory, {"-o", "out.txt", book});
+        EXPECT_EQ(result.exitCode, 0) << book << ": " << result.standardError;
+        return std::make_pair(readWholeFile("out.txt"), result.standardOutput);
+    };
+    EXPECT_EQ(textOf("story.txt.gz").first, textOf("story.txt").first);
+    EXPECT_NE(textOf("story.txt.gz").second.find("from a plain text, gzip-compressed"),
+              std::string::npos);
+    EXPECT_EQ(textOf("book.dat").first, textOf("book.fb2").first);
+    EXPECT_NE(textOf("book.dat").second.find("from an FB2 book, gzip-compressed"),
+              std::string::npos);
+    EXPECT_EQ(textOf("page.html.gz").first, "Only a paragraph.\r\n");
+    EXPECT_EQ(textOf("two.txt.gz").first, "First member.\r\nSecond member.\r\n");
+    const ProgramResult bomb = runBookText(directory, {"-o", "out.txt", "bomb.txt.gz"});
+    EXPECT_EQ(bomb.exitCode, 2);
+    EXPECT_EQ(bomb.standardError, "veltrana-text: bomb.txt.gz: gzip-compressed, and it expands "
+                                  "more than 100 times (a gzip bomb?)\n");
+    const ProgramResult cut = runBookText(directory, {"-o", "out.txt", "cut.txt.gz"});
+    EXPECT_EQ(cut.exitCode, 2);
+    EXPECT_EQ(cut.standardError,
+              "veltrana-text: cut.txt.gz: gzip-compressed, but it ends early (cut short?)\n");
+}
+
+// A device or a named pipe might never end: refused before it is read (or opened, which for a
+// pipe would wait for a writer).
+TEST_F(BookTextRun, DevicesAndPipesAreRefusedBeforeTheyAreRead) {
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    for (const char* book : {"/dev/zero", "pipe"}) {
+        const ProgramResult result = runBookText(directory, {book});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.standardError, std::string("veltrana-text: ") + book +
+                                            (book[0] == '/' ? ": a device" : ": a named pipe") +
+                                            ", not a book file\n");
+    }
+}
+
+// Books of hundreds of megabytes are read within an address space of 256 MiB or refused: an
+// FB2 image and an HTML comment are dropped as the file is read, a paragraph beyond the
+// bound of the text is refused as it comes (they peaked at 744 MB, 1.24 GB and 457 MB).
+TEST_F(BookTextRun, HugeImagesCommentsAndParagraphsStayWithinTheBound) {
+#ifdef VELTRANA_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the bound";
+#else
+    constexpr size_t huge = size_t(240) << 20;
+    const struct {
+        const char* name;
+        std::string start, filler, end;
+        int exitCode;
+        const char* said; // standard error, or the text written
+    } cases[] = {
+        {"image.fb2",
+         "<?xml version=\"1.0\"?><FictionBook><body><section><p>One.</p><p>Two.</p></section>"
+         "</body><binary id=\"a.jpg\" content-type=\"image/jpeg\">",
+         "QUJD", "</binary></FictionBook>", 0, "One.\r\nTwo.\r\n"},
+        {"comment.html", "<html><body><p>One.</p><!-- ", "x", " --><p>Two.</p></body></html>", 0,
+         "One.\r\nTwo.\r\n"},
+        {"paragraph.html", "<html><body><p>", "word ", "</p></body></html>", 2,
+         "veltrana-text: paragraph.html: the text grows beyond 64 MiB\n"},
+        {"paragraph.txt", "", "word ", "", 2,
+         "veltrana-text: paragraph.txt: the text grows beyond 64 MiB\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::string book = c.start;
+            book.reserve(huge + 200);
+            while (book.size() < huge)
+                book += c.filler;
+            book += c.end;
+            writeWholeFile(c.name, book);
+        }
+        const ProgramResult result = runBookTextWithin(directory, rlim_t(256) << 20, {c.name});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+        if (c.exitCode == 0)
+            EXPECT_EQ(readWholeFile("text.txt"), c.said);
+        else
+            EXPECT_EQ(result.standardError, c.said);
+        std::remove(c.name);
+        std::remove("text.txt");
+    }
+#endif
+}
+
+// Beyond a file-size limit, with SIGXFSZ at its default as a shell leaves it: a clear message,
+// exit 2, no temporary file left and the earlier text kept.
+TEST_F(BookTextRun, AFileSizeLimitIsReportedAndKeepsTheEarlierText) {
+    std::string story;
+    for (int i = 0; i < 200; ++i)
+        story += "A paragraph of the story, one of many.\n\n";
+    writeWholeFile("story.txt", story);
+    writeWholeFile("text.txt", "EARLIER\r\n");
+    const std::vector<std::string> before = listDirectory(".");
+    const ProgramResult result = runBookTextWithin(directory, 1000, {"story.txt"}, RLIMIT_FSIZE);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardError, "veltrana-text: cannot write \"text.txt\": File too large\n");
+    EXPECT_EQ(readWholeFile("text.txt"), "EARLIER\r\n");
+    EXPECT_EQ(listDirectory("."), before);
 }
 
 TEST_F(BookTextRun, ArchiveMemberNamesWriteNoFiles) {

@@ -265,7 +265,10 @@ TEST(PlainText, EncodingsByMarkOrByName) {
     EXPECT_EQ(read(little), "\u0414\u043E\u043C \u0443");
     EXPECT_EQ(read(big), "\u0414\u043E\u043C \u0443");
     EXPECT_EQ(read("\xC4\xEE\xEC \xF3\n", nullptr, false, "CP1251"), "\u0414\u043E\u043C \u0443");
-    EXPECT_NE(refusal("caf\xE9 au lait\n").find("not UTF-8 text (byte 3)"), std::string::npos);
+    EXPECT_NE(refusal("ab\x81"
+                      "c au lait\n")
+                  .find("not UTF-8 text at byte offset 2"),
+              std::string::npos);
     EXPECT_NE(refusal(std::string("text\0with a NUL\n", 16)).find("NUL"), std::string::npos);
     EXPECT_NE(refusal(" \n\n\t\n").find("no text"), std::string::npos);
 }
@@ -289,10 +292,12 @@ TEST(PlainText, NamedEncodingsWithoutIconv) {
         {"UTF-16", std::string("\x04\x01\x04\x36", 4), "\u0401\u0436"},
         {"UTF-16LE", std::string("\xFF\xFE\x3D\xD8\x08\xDE", 6), "\U0001F608"},
         {"UTF-8", "\xD0\x81\xD0\xB6", "\u0401\u0436"},
-        {"UTF-8", "ok \xD0", "not valid UTF-8 text at byte 3"},
-        {"UTF-16LE", std::string("\x01\x04\x36", 3), "not valid UTF-16LE text at byte 2"},
-        {"UTF-16LE", std::string("\x3D\xD8\x41\x00", 4), "not valid UTF-16LE text at byte 0"},
-        {"WINDOWS-1251", "ok \x98", "not valid WINDOWS-1251 text at byte 3 (a byte the code page"},
+        {"UTF-8", "ok \xD0", "not valid UTF-8 text at byte offset 3"},
+        {"UTF-16LE", std::string("\x01\x04\x36", 3), "not valid UTF-16LE text at byte offset 2"},
+        {"UTF-16LE", std::string("\x3D\xD8\x41\x00", 4),
+         "not valid UTF-16LE text at byte offset 0"},
+        {"WINDOWS-1251", "ok \x98",
+         "not valid WINDOWS-1251 text at byte offset 3 (a byte the code page"},
         {"SHIFT_JIS", "ok", "encoding \"SHIFT_JIS\" is neither UTF-8, UTF-16 nor a single-byte"},
         {"NO-SUCH", "ok", "unknown encoding \"NO-SUCH\""},
     };
@@ -348,11 +353,17 @@ TEST(Fb2, DeclaredCodePagesAreReadFromOurTables) {
                                  "</p></section></body></FictionBook>\n";
         EXPECT_EQ(read(book), c.text);
     }
-    // A byte the declared code page leaves undefined is a broken book.
-    EXPECT_NE(refusal("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<FictionBook><body>"
-                      "<p>\x98</p></body></FictionBook>\n")
-                  .find("broken XML"),
-              std::string::npos);
+    // A byte the declared code page leaves undefined is "?", counted in a notice, and the book
+    // goes on after it.
+    BookKind kind;
+    const BookText undefined =
+        readBook("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<FictionBook><body><section>"
+                 "<p>\xC4\x98\xEC \x98</p><p>\xC4\xEE\xEC</p></section></body></FictionBook>\n",
+                 {}, kind);
+    EXPECT_EQ(shown(undefined), "\u0414?\u043C ?|\u0414\u043E\u043C");
+    ASSERT_EQ(undefined.notices.size(), 1u);
+    EXPECT_EQ(undefined.notices[0],
+              "2 bytes that WINDOWS-1251 leaves undefined (the first 0x98) read as \"?\"");
 }
 
 TEST(Fb2, ElementsBecomeParagraphsHeadingsAndPlainText) {

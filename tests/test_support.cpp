@@ -20,8 +20,10 @@
 #include <fstream>
 #include <ftw.h>
 #include <iconv.h>
+#include <linux/fs.h>
 #include <png.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,6 +227,40 @@ ProgramResult runProgram(const std::string& directory, const char* binary,
     result.standardError = readUntilClosed(errPipe[0]);
     result.exitCode = exitCodeOf(child);
     return result;
+}
+
+pid_t startProgram(const std::string& binary, const std::vector<std::string>& args,
+                   const std::string& output, const std::string& errors) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+bool appears(const std::string& path) {
+    for (int k = 0; k < 1000 && !pathExists(path); ++k)
+        usleep(10000);
+    return pathExists(path);
+}
+
+bool setImmutable(const std::string& path, bool immutable) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
 }
 
 uint32_t fieldOf(const std::string& file, size_t at, int size) {

@@ -83,6 +83,18 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string& directory, const char* binary,
                          const std::vector<std::string>& args);
 
+// Starts a program (by its path) in the current directory, its standard output into the file
+// `output` and its standard error into `errors`, and does not wait for it: exitCodeOf waits.
+pid_t startProgram(const std::string& binary, const std::vector<std::string>& args,
+                   const std::string& output, const std::string& errors);
+// Waits up to ten seconds for a file to appear; whether it did.
+bool appears(const std::string& path);
+
+// Sets or clears the immutable flag of a file or folder, under which not even root may change,
+// rename or remove it, nor make or remove anything in a folder; false where the file system or
+// the user cannot.
+bool setImmutable(const std::string& path, bool immutable);
+
 // What a shell command prints on standard output, and whether it ended with exit status 0.
 struct CommandOutput {
     bool succeeded;

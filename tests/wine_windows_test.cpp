@@ -15,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -239,22 +240,6 @@ TEST_F(WineReport, FailedRunsShowTheCodeAndWhatFailedInTheMessageBox) {
         }
     }
 }
-
-namespace {
-
-// Sets or clears a folder's immutable flag, under which not even root may create anything in it.
-bool setImmutable(const std::string& path, bool immutable) {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return done;
-}
-
-} // namespace
 
 TEST_F(WineReport, UnwritableStartFolderNamesWhyNoOutputFolderCouldBeMade) {
     const std::string dir = directory + "/unwritable";
@@ -897,6 +882,7 @@ TEST_F(WineCompanions, SlashQuestionMarkIsHelp) {
         EXPECT_EQ(slash.standardOutput.find("Press Enter"), std::string::npos);
     }
 }
+
 TEST_F(WineCompanions, BookMakerTakesSeveralBooksAndAFolder) {
     // Two books and a folder, as a drop of several gives them, with names Windows keeps for
     // devices and one with a blank at its end; one book refused among them.
@@ -918,7 +904,7 @@ TEST_F(WineCompanions, BookMakerTakesSeveralBooksAndAFolder) {
               "1 page in shelf\\aux-book\\100_PANA\n"
               "1 page in book\\100_PANA\n"
               "5 books: 4 pages; 1 failed: shelf\\broken.txt\n");
-    EXPECT_NE(run.standardError.find("veltrana-book: shelf\\broken.txt: not a text"),
+    EXPECT_NE(run.standardError.find("veltrana-book: shelf\\broken.txt: a program, not a book"),
               std::string::npos)
         << run.standardError;
     // The same folders and pages as the Linux build makes of the same books.
@@ -1034,6 +1020,71 @@ TEST_F(WineCompanions, BookMakerRunFromAZipsTemporaryFolderSaysToExtract) {
         << run.standardError;
     EXPECT_NE(run.standardError.find("extract the whole zip first"), std::string::npos);
     EXPECT_EQ(listDirectory("."), std::vector<std::string>{"book.fb2"});
+}
+
+// Whether a process runs whose command line holds `text` (wine shows a Windows program's path).
+bool processRunning(const std::string& text) {
+    const CommandOutput found = runCommand(
+        "for f in /proc/[0-9]*/cmdline; do { tr '\\0' ' ' < $f; } 2>/dev/null; echo; done");
+    return found.text.find(text) != std::string::npos;
+}
+
+TEST_F(WineCompanions, BookMakerHoldsItsFolderAndTakesItsConverterAlongWhenStopped) {
+    // A converter of the test's own beside a copy of veltrana-book.exe: it waits until told.
+    const CommandOutput compiler = runCommand("command -v i686-w64-mingw32-gcc-win32");
+    if (!compiler.succeeded) GTEST_SKIP() << "no i686 MinGW compiler";
+    mkdir("bin", 0777);
+    writeWholeFile(
+        "waiting.c",
+        "#include <windows.h>\n"
+        "int main(void) {\n"
+        "  CloseHandle(CreateFileA(\"..\\\\started\", GENERIC_WRITE, 0, NULL, "
+        "CREATE_ALWAYS, 0, NULL));\n"
+        "  while (GetFileAttributesA(\"..\\\\go\") == INVALID_FILE_ATTRIBUTES) Sleep(50);\n"
+        "  CreateDirectoryA(\"100_PANA\", NULL);\n"
+        "  CloseHandle(CreateFileA(\"100_PANA\\\\P1000001.bmp\", GENERIC_WRITE, 0, NULL, "
+        "CREATE_ALWAYS, 0, NULL));\n"
+        "  return 0;\n"
+        "}\n");
+    ASSERT_TRUE(
+        runCommand("i686-w64-mingw32-gcc-win32 -mwindows -o bin/veltrana.exe waiting.c").succeeded);
+    writeWholeFile("bin/veltrana-book.exe", readWholeFile(std::getenv("VELTRANA_TEST_BOOK_MAKER")));
+    writeWholeFile("book.txt", "A fine text.\n");
+    const std::string wine = std::getenv("VELTRANA_TEST_WRAPPER");
+    const CommandOutput winePath = runCommand("command -v '" + wine + "'");
+    ASSERT_TRUE(winePath.succeeded);
+    const std::string wineBinary = winePath.text.substr(0, winePath.text.find('\n'));
+    const std::vector<std::string> args = {directory + "/bin/veltrana-book.exe", "--font",
+                                           liberationSerif, "book.txt"};
+    // While one run works in the folder, a second one is refused at once.
+    const pid_t first = startProgram(wineBinary, args, "first.out", "first.err");
+    ASSERT_TRUE(appears("started"));
+    const ProgramResult second = runProgram(directory, wineBinary.c_str(), args);
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(withoutCarriageReturns(second.standardError),
+              "veltrana-book: another run of veltrana-book is making the folder \"book\"; wait "
+              "for it to end, or name another folder with -o\n");
+    writeWholeFile("go", "");
+    EXPECT_EQ(exitCodeOf(first), 0) << readWholeFile("first.err");
+    EXPECT_EQ(withoutCarriageReturns(readWholeFile("first.out")), "1 page in book\\100_PANA\n");
+    // Ended from outside while its converter works, it takes the converter along.
+    std::remove("go");
+    std::remove("started");
+    const pid_t stopped = startProgram(wineBinary, args, "stopped.out", "stopped.err");
+    ASSERT_TRUE(appears("started"));
+    const std::string converter =
+        directory.substr(directory.rfind('/') + 1) + "\\bin\\veltrana.exe";
+    EXPECT_TRUE(processRunning(converter));
+    kill(stopped, SIGTERM);
+    exitCodeOf(stopped);
+    bool ended = false;
+    for (int k = 0; k < 100 && !ended; ++k, usleep(100000))
+        ended = !processRunning(converter);
+    EXPECT_TRUE(ended);
+    // The folder is as the next run takes it.
+    writeWholeFile("go", "");
+    const ProgramResult again = runProgram(directory, wineBinary.c_str(), args);
+    EXPECT_EQ(again.exitCode, 0) << again.standardError;
 }
 
 #endif

@@ -296,6 +296,7 @@ std::string claimFolder(const std::string& folder, const std::string& bookName,
     // The folder's place, and that nothing the run reads lies in one that is emptied.
     std::string fullFolder;
     problem = host::fullPath(folder, fullFolder);
+    if (!problem.empty()) problem += "; the folder is left as it is";
     for (size_t k = 0;
          problem.empty() && claimed.state == FolderState::ours && k < mustStayOutside.size(); ++k)
         problem = checkNotInside(mustStayOutside[k], folder, fullFolder);

@@ -131,6 +131,33 @@ bool writeWhole(int fd, const std::string& text) {
     return true;
 }
 
+// Locks the marker for this run: 0, or EWOULDBLOCK when another run holds it. A file system that
+// takes no locks (some network and FUSE ones) leaves the marker unlocked rather than every run
+// refused.
+int lockMarker(int fd) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    return errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
+}
+
+// Without hard links (FAT, exFAT) the marker is made under its name at once, then locked.
+MarkerOpen createMarkerInPlace(const std::string& path, const std::string& text, MarkerLock& lock,
+                               std::string& problem) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) return MarkerOpen::opened;
+    int error = fd < 0 ? errno : lockMarker(fd);
+    if (error == 0 && !writeWhole(fd, text)) error = errno;
+    if (error == 0) {
+        lock = fd;
+        return MarkerOpen::missing;
+    }
+    if (fd >= 0) {
+        close(fd);
+        unlink(path.c_str());
+    }
+    problem = systemProblem("cannot write", path, error);
+    return MarkerOpen::failed;
+}
+
 } // namespace
 
 MarkerOpen createMarker(const std::string& path, const std::string& text, MarkerLock& lock,
@@ -146,8 +173,8 @@ MarkerOpen createMarker(const std::string& path, const std::string& text, Marker
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    int error = 0;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeWhole(fd, text)) error = errno;
+    int error = lockMarker(fd);
+    if (error == 0 && !writeWhole(fd, text)) error = errno;
     if (error == 0 && link(temporary.c_str(), path.c_str()) != 0) error = errno;
     unlink(temporary.c_str());
     if (error == 0) {
@@ -156,6 +183,8 @@ MarkerOpen createMarker(const std::string& path, const std::string& text, Marker
     }
     close(fd);
     if (error == EEXIST) return MarkerOpen::opened;
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+        return createMarkerInPlace(path, text, lock, problem);
     problem = systemProblem("cannot write", path, error);
     return MarkerOpen::failed;
 }
@@ -174,12 +203,9 @@ MarkerOpen openMarker(const std::string& path, MarkerLock& lock, std::string& te
         problem = "\"" + path + "\" is no file";
         return MarkerOpen::failed;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+    if (lockMarker(fd) != 0) {
         close(fd);
-        if (error == EWOULDBLOCK) return MarkerOpen::busy;
-        problem = systemProblem("cannot lock", path, error);
-        return MarkerOpen::failed;
+        return MarkerOpen::busy;
     }
     text = readSmallFile(fd);
     lock = fd;

@@ -14,8 +14,14 @@
 // A book file may be at most this large; its text is bounded further (maxBookTextBytes).
 constexpr size_t maxBookFileBytes = size_t(256) << 20;
 
-// The whole file; false with `problem` set when it cannot be read or is larger than a book.
-bool readWholeBook(const std::string& path, std::string& bytes, std::string& problem);
+// The whole book; false with `problem` set when it cannot be read, is larger than a book, or
+// is no file at all (a folder, a device, a pipe: refused before it is opened). gzip-compressed
+// data (under any name) is read through zlib, bounded like an archive's member
+// (maxMemberBytes, maxMemberRatio); `compressed` then says so. A document of markup is held
+// without the contents of its comments, FB2 binaries and HTML scripts and styles, and its text
+// (like a plain text's, blanks aside) may not outgrow maxBookTextBytes while it is read.
+bool readWholeBook(const std::string& path, std::string& bytes, std::string& problem,
+                   bool* compressed = nullptr);
 
 // A book as the converter's text, with what there is to say about it.
 struct ConvertedBook {
@@ -23,9 +29,10 @@ struct ConvertedBook {
     OutputSummary summary;
     std::vector<std::string> notices; // pages read as HTML, notes moved, ...
     BookKind kind = BookKind::plainText;
-    std::string language; // as BookText has it: "ru", "en-gb", empty when the book names none
-    // The encoding a plain text was found in, by the name --from takes; empty when it was
-    // UTF-8 or UTF-16, or named.
+    bool compressed = false; // gzip-compressed
+    std::string language;    // as BookText has it: "ru", "en-gb", empty when the book names none
+    // The encoding a plain text or an HTML book was found to be in, by the name --from takes
+    // ("KOI8-R"); empty when it was UTF-8 or UTF-16, named by the book, or given.
     std::string encodingFound;
     // With convertBookInItsCodePage: the code page chosen, and why ("from the book's
     // language (pl)", "from the text's encoding", "the default").

@@ -1,11 +1,13 @@
 #include "book_text/book_kind.h"
 
+#include "book_text/code_page_encodings.h"
 #include "book_text/epub_reader.h"
 #include "book_text/fb2_reader.h"
 #include "book_text/html_reader.h"
 #include "book_text/xml_handling.h"
 #include "book_text/zip_access.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -62,19 +64,41 @@ BookText readArchive(const std::string& bytes, BookKind& kind) {
     throw BookProblem("a zip archive, but neither an EPUB nor an FB2 book in one");
 }
 
-// Other kinds of documents that people take for books, by their first bytes: what they are,
-// or "" for none of them.
-std::string otherKindOfDocument(const std::string& bytes) {
+// What to do with another kind of file than a book.
+enum class Otherwise { convert, unpack, none };
+
+// Other kinds of files that people take for books, by their first bytes: what they are, or ""
+// for none of them; `otherwise` says what to do with them: documents can be converted to a
+// book, compressed data holds one once unpacked, images and programs hold none.
+std::string otherKindOfFile(const std::string& bytes, Otherwise& otherwise) {
     const auto at = [&](size_t offset, std::string_view signature) {
         return bytes.size() >= offset + signature.size() &&
                bytes.compare(offset, signature.size(), signature) == 0;
     };
+    otherwise = Otherwise::unpack;
+    if (at(0, "BZh")) return "bzip2-compressed data";
+    if (at(0, "\xFD"
+              "7zXZ"))
+        return "xz-compressed data";
+    if (at(0, "\x28\xB5\x2F\xFD")) return "zstd-compressed data";
+    if (at(0, "7z\xBC\xAF\x27\x1C")) return "a 7-Zip archive";
+    if (at(0, "Rar!\x1A\x07")) return "a RAR archive";
+    if (at(257, "ustar")) return "a tar archive";
+    otherwise = Otherwise::convert;
     if (at(0, "%PDF-")) return "a PDF document";
     if (at(0, "{\\rtf")) return "an RTF document";
     if (at(60, "BOOKMOBI")) return "a Mobipocket or Kindle book (MOBI, AZW3)";
     if (at(60, "TEXtREAd")) return "a PalmDOC book";
     if (at(0, "AT&TFORM")) return "a DjVu document";
     if (at(0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return "an old Office document (DOC)";
+    otherwise = Otherwise::none;
+    if (at(0, "\x89PNG\r\n")) return "a PNG image";
+    if (at(0, "\xFF\xD8\xFF")) return "a JPEG image";
+    if (at(0, "GIF87a") || at(0, "GIF89a")) return "a GIF image";
+    if (at(0, "\x7F"
+              "ELF") ||
+        (at(0, "MZ") && bytes.find('\0') < 64))
+        return "a program";
     return "";
 }
 
@@ -105,10 +129,16 @@ const char* kindName(BookKind kind) {
 BookText readBook(const std::string& bytes, const PlainTextOptions& plain, BookKind& kind,
                   const std::string& fileName) {
     BookText book;
-    const std::string other = otherKindOfDocument(bytes);
+    takeUndefinedBytes(); // counted from this book on
+    Otherwise otherwise = Otherwise::none;
+    const std::string other = otherKindOfFile(bytes, otherwise);
+    if (!other.empty() && otherwise == Otherwise::none) throw BookProblem(other + ", not a book");
     if (!other.empty())
-        throw BookProblem(other + ", which is none of the books read here (EPUB, FB2, HTML or "
-                                  "text): convert it to one of them first");
+        throw BookProblem(other +
+                          ", which is none of the books read here (EPUB, FB2, HTML or "
+                          "text): " +
+                          (otherwise == Otherwise::unpack ? "unpack it first"
+                                                          : "convert it to one of them first"));
     DocumentStart start;
     if (!looksLikeZip(bytes)) {
         try {
@@ -130,7 +160,12 @@ BookText readBook(const std::string& bytes, const PlainTextOptions& plain, BookK
     } else if (lowerCase(start.root) == "html" || lowerCase(start.doctype) == "html" ||
                hasHtmlName(fileName)) {
         kind = BookKind::html;
-        book = readHtml(bytes, plain.encoding);
+        const std::string found = plain.encoding.empty() ? htmlEncodingFound(bytes) : "";
+        book = readHtml(bytes, found.empty() ? plain.encoding : found);
+        if (!found.empty()) {
+            book.encodingFound = found;
+            book.notices.insert(book.notices.begin(), "read as " + found + ", found from the text");
+        }
     } else if (plain.encoding.empty() && start.xmlDeclaration) {
         throw BookProblem("an XML document, but no FictionBook");
     } else {
@@ -138,6 +173,15 @@ BookText readBook(const std::string& bytes, const PlainTextOptions& plain, BookK
         book = readPlainText(bytes, plain);
     }
     if (!hasText(book)) throw BookProblem(std::string("no text in it (") + kindName(kind) + ")");
+    const UndefinedBytes undefined = takeUndefinedBytes();
+    if (undefined.count > 0) {
+        char first[8];
+        std::snprintf(first, sizeof first, "0x%02X", undefined.first);
+        book.notices.push_back(std::to_string(undefined.count) +
+                               (undefined.count == 1 ? " byte" : " bytes") + " that " +
+                               undefined.codePage + " leaves undefined (the first " + first +
+                               ") read as \"?\"");
+    }
     if (book.notesMoved > 0)
         book.notices.push_back(std::to_string(book.notesMoved) +
                                (book.notesMoved == 1 ? " note" : " notes") +

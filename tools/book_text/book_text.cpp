@@ -127,6 +127,8 @@ void ParagraphBuilder::text(const char* utf8, size_t length) {
         if (blankPending_) current_ += ' ';
         blankPending_ = false;
         current_ += c;
+        // The bound holds while the paragraph grows, not only once it is whole.
+        if ((current_.size() & 0xFFFFF) == 0) checkBound();
     }
     checkBound();
 }
@@ -161,6 +163,7 @@ void ParagraphBuilder::preformatted(const char* utf8, size_t length) {
         }
         if (c == '\f' || c == '\v') continue;
         current_ += c;
+        if ((current_.size() & 0xFFFFF) == 0) checkBound();
         if ((uint8_t(c) & 0xC0) != 0x80) ++column_;
     }
     checkBound();

@@ -77,6 +77,8 @@ struct BookText {
     // The language the book declares, as a tag: lowercased, '_' as '-' ("ru", "en-gb");
     // empty when it declares none.
     std::string language;
+    // The encoding found from the text (ConvertedBook::encodingFound).
+    std::string encodingFound;
 };
 
 // What is wrong with a book, in a few words; main puts the file name in front.

@@ -40,6 +40,7 @@ struct HandlerMap {
     CodePageMap map;
 };
 HandlerMap handlerMaps[handlerSlots];
+UndefinedBytes undefinedSoFar;
 
 const CodePageMap* mapOfSlot(int slot) {
     HandlerMap& entry = handlerMaps[slot];
@@ -60,17 +61,21 @@ int decodeBytes(unsigned char* out, int* outLength, const unsigned char* in, int
     }
     const CodePageMap& map = *known;
     int read = 0, written = 0;
-    int result = 0;
     for (; read < *inLength; ++read) {
         const unsigned char byte = in[read];
         const char32_t c = byte < firstCellCode ? 0 : map.characterOf[byte - firstCellCode];
-        if (c == 0 && byte >= 0x80) {
-            result = -2; // a byte the code page leaves undefined
-            break;
-        }
         unsigned char utf8[4];
         int length = 0;
-        const char32_t character = c == 0 ? byte : c;
+        char32_t character = c == 0 ? byte : c;
+        if (c == 0 && byte >= 0x80) {
+            // A byte the code page leaves undefined: "?", counted, and the document goes on.
+            if (written + 1 > *outLength) break;
+            if (undefinedSoFar.count++ == 0) {
+                undefinedSoFar.first = byte;
+                undefinedSoFar.codePage = codePageNames(windowsCodePages[Slot]).front();
+            }
+            character = '?';
+        }
         if (character < 0x80) {
             utf8[length++] = (unsigned char)character;
         } else if (character < 0x800) {
@@ -87,7 +92,7 @@ int decodeBytes(unsigned char* out, int* outLength, const unsigned char* in, int
     }
     *inLength = read;
     *outLength = written;
-    return result == 0 ? written : result;
+    return written;
 }
 
 template <int Slot>
@@ -178,4 +183,10 @@ std::string registerAll() {
 std::string registerCodePageEncodings() {
     static const std::string problem = registerAll();
     return problem;
+}
+
+UndefinedBytes takeUndefinedBytes() {
+    UndefinedBytes taken = undefinedSoFar;
+    undefinedSoFar = {};
+    return taken;
 }

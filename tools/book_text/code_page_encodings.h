@@ -18,3 +18,12 @@ std::string singleByteToUtf8(std::string_view bytes, const CodePageMap& map, siz
 // Returns an empty string, or the first code page libxml2 had no room for (it keeps at most
 // 50 handlers, its own among them; a libxml2 built with its own ISO-8859 tables has fewer left).
 std::string registerCodePageEncodings();
+
+// The bytes that the registered handlers met which their code page leaves undefined: each
+// became "?" and the document went on. Counted for the whole process until taken.
+struct UndefinedBytes {
+    size_t count = 0;
+    unsigned first = 0;   // the first of them
+    std::string codePage; // the first one's code page, by its first name
+};
+UndefinedBytes takeUndefinedBytes();

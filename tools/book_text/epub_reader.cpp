@@ -106,7 +106,7 @@ XmlDocument readChapter(ZipArchive& archive, const std::string& path, BookText& 
         return parseXml(text, path);
     } catch (const BookProblem&) {
         asHtml = true;
-        return parseHtml(text);
+        return parseHtml(text, "", HtmlUnnamed::utf8, path);
     }
 }
 

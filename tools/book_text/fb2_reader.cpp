@@ -31,6 +31,19 @@ const xmlNode* soleCode(const xmlNode* paragraph) {
 // The longest label of a note (its number, a word or two).
 constexpr size_t longestLabel = 16;
 
+// Deeper than this, an element gives its text without recursion, its paragraphs parted.
+constexpr int deepestStructure = 400;
+
+bool partsFlatText(const xmlNode* node) {
+    return isElementOf(node,
+                       {"p", "v", "title", "subtitle", "text-author", "tr", "empty-line", "section",
+                        "epigraph", "cite", "poem", "stanza", "table", "annotation"});
+}
+
+bool leftOutOfFlatText(const xmlNode* node) {
+    return isElementOf(node, {"binary", "image"});
+}
+
 class Fb2Gatherer {
   public:
     explicit Fb2Gatherer(ParagraphBuilder& out) : out_(out) {}
@@ -65,11 +78,17 @@ class Fb2Gatherer {
                 continue;
             }
             const std::string id = attribute(node, "id");
+            if (id.empty() && depth_ >= deepestStructure) {
+                block(node); // nested too deep for groups: its text, parted into paragraphs
+                continue;
+            }
             if (id.empty()) {
                 // A group of notes (those of one chapter, say) under its title.
                 const xmlNode* title = childElement(node, "title");
                 if (title != nullptr) block(title);
+                ++depth_;
                 noteSections(node);
+                --depth_;
                 continue;
             }
             note(node, id);
@@ -111,6 +130,16 @@ class Fb2Gatherer {
 
     // Inside a paragraph: text, emphasis and links give their text; a note reference its mark.
     void inlineText(const xmlNode* node) {
+        if (depth_ >= deepestStructure) {
+            out_.text(nodeText(node));
+            return;
+        }
+        ++depth_;
+        inlineTextOf(node);
+        --depth_;
+    }
+
+    void inlineTextOf(const xmlNode* node) {
         if (node->type != XML_ELEMENT_NODE) {
             out_.text(nodeText(node));
             return;
@@ -139,6 +168,16 @@ class Fb2Gatherer {
     }
 
     void block(const xmlNode* node) {
+        if (depth_ >= deepestStructure) {
+            gatherFlat(node, out_, partsFlatText, leftOutOfFlatText);
+            return;
+        }
+        ++depth_;
+        blockOf(node);
+        --depth_;
+    }
+
+    void blockOf(const xmlNode* node) {
         if (node->type != XML_ELEMENT_NODE) return; // blanks between blocks
         if (isElementOf(node, {"title"})) {
             out_.beginHeading();
@@ -188,6 +227,7 @@ class Fb2Gatherer {
     size_t numbered_ = 0;
     size_t moved_ = 0;
     bool moves_ = false;
+    int depth_ = 0;
 };
 
 // A body of the text comes after this one.

@@ -7,18 +7,8 @@
 
 namespace {
 
-// The node after `at` inside `root`, in document order: its first child when `enter` (and it
-// has one), else the next that is not inside it; null after the last. Walking a tree this way
-// takes no recursion, however deep it nests.
-const xmlNode* nextInside(const xmlNode* root, const xmlNode* at, bool enter) {
-    if (enter && at->children != nullptr) return at->children;
-    while (at != root && at->next == nullptr)
-        at = at->parent;
-    return at == root ? nullptr : at->next;
-}
-
-// Deeper than this (only the HTML parser lets a document nest so deep), an element gives its
-// text only, gathered without recursion.
+// Deeper than this, an element gives its text, gathered without recursion, its blocks parting
+// paragraphs (gatherFlat).
 constexpr int deepestStructure = 400;
 
 // The words of an attribute such as epub:type="footnote chapter".
@@ -379,6 +369,16 @@ bool holdsTextOfItsOwn(const xmlNode* list) {
     return false;
 }
 
+// Deeper than deepestStructure, blocks, headings and line breaks part paragraphs; what the
+// text leaves out stays out.
+bool partsFlatText(const xmlNode* node) {
+    return isBlock(node) || isHeading(node) || isElementOf(node, {"br", "hr"});
+}
+
+bool leftOutOfFlatText(const xmlNode* node) {
+    return isElementOf(node, {"head", "script", "style", "svg", "template", "math"});
+}
+
 } // namespace
 
 void XhtmlGatherer::gatherChildren(const xmlNode* node) {
@@ -407,7 +407,7 @@ void XhtmlGatherer::gather(const xmlNode* node) {
         return;
     }
     if (depth_ >= deepestStructure) {
-        out_.text(shortText(node, maxBookTextBytes));
+        gatherFlat(node, out_, partsFlatText, leftOutOfFlatText);
         return;
     }
     ++depth_;

@@ -52,7 +52,8 @@ int convert(const TextOptions& options) {
     writeConsoleText(stdout, options.outputPath + ": " + std::to_string(book.summary.paragraphs) +
                                  (book.summary.paragraphs == 1 ? " paragraph, " : " paragraphs, ") +
                                  std::to_string(book.text.size()) + " bytes in " + codePage +
-                                 ", from " + kindName(book.kind) + "\n");
+                                 ", from " + kindName(book.kind) +
+                                 (book.compressed ? ", gzip-compressed" : "") + "\n");
     return 0;
 }
 

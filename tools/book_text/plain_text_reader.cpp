@@ -1,6 +1,7 @@
 #include "book_text/plain_text_reader.h"
 
 #include "book_text/code_page_encodings.h"
+#include "book_text/encoding_detector.h"
 #include "book_text/utf8.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ std::string utf16ToUtf8(const std::string& bytes, bool bigEndian, const char* na
         if (c >= 0xD800 && c <= 0xDFFF) {
             const char32_t low = c <= 0xDBFF && at + 3 < bytes.size() ? unit(at + 2) : 0;
             if (low < 0xDC00 || low > 0xDFFF)
-                throw BookProblem(std::string("not valid ") + name + " text at byte " +
+                throw BookProblem(std::string("not valid ") + name + " text at byte offset " +
                                   std::to_string(at));
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             at += 2;
@@ -66,7 +67,8 @@ std::string utf16ToUtf8(const std::string& bytes, bool bigEndian, const char* na
         appendUtf8(text, c);
     }
     if (at < bytes.size())
-        throw BookProblem(std::string("not valid ") + name + " text at byte " + std::to_string(at));
+        throw BookProblem(std::string("not valid ") + name + " text at byte offset " +
+                          std::to_string(at));
     return text;
 }
 
@@ -77,7 +79,7 @@ std::string namedEncodingToUtf8(const std::string& bytes, const std::string& nam
     if (plain == "UTF8") {
         const size_t bad = firstInvalidUtf8(bytes);
         if (bad != std::string::npos)
-            throw BookProblem("not valid " + name + " text at byte " + std::to_string(bad));
+            throw BookProblem("not valid " + name + " text at byte offset " + std::to_string(bad));
         return bytes;
     }
     if (plain == "UTF16" || plain == "UTF16BE") return utf16ToUtf8(bytes, true, name.c_str());
@@ -91,8 +93,8 @@ std::string namedEncodingToUtf8(const std::string& bytes, const std::string& nam
     size_t undefinedAt = 0;
     std::string text = singleByteToUtf8(bytes, map, undefinedAt);
     if (undefinedAt != std::string::npos)
-        throw BookProblem("not valid " + name + " text at byte " + std::to_string(undefinedAt) +
-                          " (a byte the code page does not define)");
+        throw BookProblem("not valid " + name + " text at byte offset " +
+                          std::to_string(undefinedAt) + " (a byte the code page does not define)");
     return text;
 }
 
@@ -309,8 +311,8 @@ bool startsWithUtf16Mark(std::string_view bytes) {
 void checkUtf8(std::string_view bytes) {
     const size_t bad = firstInvalidUtf8(bytes);
     if (bad != std::string::npos)
-        throw BookProblem("not UTF-8 text (byte " + std::to_string(bad) +
-                          "); name its encoding with --from");
+        throw BookProblem("not UTF-8 text at byte offset " + std::to_string(bad) +
+                          "; name its encoding with --from");
 }
 
 // Text formatted for a printing terminal (nroff, groff's -T utf8 without colours) shows bold
@@ -426,10 +428,19 @@ BookText readPlainText(const std::string& bytes, const PlainTextOptions& options
     // UTF-8 is read where it lies; any other encoding is converted first.
     std::string converted;
     std::string_view text = bytes;
-    if (options.encoding.empty() && !startsWithUtf16Mark(bytes)) {
-        checkUtf8(bytes);
-    } else {
-        converted = plainTextAsUtf8(bytes, options.encoding);
+    std::string encoding = options.encoding;
+    BookText book;
+    if (encoding.empty() && !startsWithUtf16Mark(bytes)) {
+        // Not UTF-8: the encoding found from the letters, read as --from reads it.
+        const size_t bad = firstInvalidUtf8(bytes);
+        if (bad != std::string::npos) {
+            encoding = encodingFromText(bytes, bad);
+            book.encodingFound = encoding;
+            book.notices.push_back("read as " + encoding + ", found from the text");
+        }
+    }
+    if (!encoding.empty() || startsWithUtf16Mark(bytes)) {
+        converted = plainTextAsUtf8(bytes, encoding);
         text = converted;
     }
     text.remove_prefix(byteOrderMarkLength(text));
@@ -439,7 +450,6 @@ BookText readPlainText(const std::string& bytes, const PlainTextOptions& options
         converted = withoutOverstrikes(text);
         text = converted;
     }
-    BookText book;
     ParagraphBuilder builder(book);
     gatherParagraphs(text, options.keepLines, builder);
     // A text that ends in empty lines leaves one behind; it shows nothing.

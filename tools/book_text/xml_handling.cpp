@@ -1,6 +1,7 @@
 #include "book_text/xml_handling.h"
 
 #include "book_text/book_text.h"
+#include "book_text/encoding_detector.h"
 #include "book_text/utf8.h"
 
 #include <algorithm>
@@ -265,6 +266,74 @@ std::string trimmed(const char* message) {
     return text;
 }
 
+// The document type declaration declares an entity.
+bool declaresEntities(std::string_view bytes) {
+    const DocumentStart start = documentStart(bytes);
+    const size_t prolog = start.complete ? start.rootAt : bytes.size();
+    return bytes.substr(0, prolog).find("<!ENTITY") != std::string_view::npos;
+}
+
+// The first error after which libxml2 reads no further (a conversion that failed, a limit, no
+// memory), caught through the context's structured error handler.
+struct StoppingError {
+    bool seen = false;
+    int line = 0;
+    std::string message;
+};
+
+bool stopsReading(int code) {
+    return code == XML_ERR_INVALID_ENCODING || code == XML_I18N_CONV_FAILED ||
+           code == XML_IO_ENCODER || code == XML_ERR_NO_MEMORY || code == XML_ERR_INTERNAL_ERROR;
+}
+
+void noteStoppingError(void*, xmlErrorPtr error) {
+    if (error == nullptr || error->ctxt == nullptr) return;
+    auto* context = static_cast<xmlParserCtxtPtr>(error->ctxt);
+    auto* stopping = static_cast<StoppingError*>(context->_private);
+    if (stopping == nullptr || stopping->seen || !stopsReading(error->code)) return;
+    stopping->seen = true;
+    stopping->line = error->line;
+    stopping->message = trimmed(error->message);
+}
+
+// Catches the errors of one parse with `context`.
+void watchErrors(xmlParserCtxtPtr context, StoppingError& stopping) {
+    context->_private = &stopping;
+    if (context->sax != nullptr) context->sax->serror = noteStoppingError;
+}
+
+// Empty when the parser read the document to its end; otherwise where and why it stopped
+// (libxml2 halts on an error it cannot go on from, or drops the rest of its input when a
+// conversion fails, and gives the tree it had so far).
+std::string whereParsingStopped(xmlParserCtxtPtr context, const StoppingError& stopping,
+                                const std::string& what) {
+    const xmlParserInputPtr input = context->input;
+    // The XML parser ends in its end state when all went well, the HTML parser only when halted.
+    const bool halted =
+        context->disableSAX != 0 || (context->html != 0 && context->instate == XML_PARSER_EOF);
+    const bool unread = input != nullptr && input->cur != nullptr && input->end != nullptr &&
+                        input->cur < input->end;
+    // Bytes its encoding could not convert stay behind, unread, and the rest of the document
+    // with them (the HTML parser says nothing of it, or only in its last error).
+    const xmlParserInputBufferPtr buffer = input != nullptr ? input->buf : nullptr;
+    const bool unconverted =
+        buffer != nullptr && buffer->raw != nullptr && xmlBufUse(buffer->raw) > 0;
+    const bool failed = stopping.seen || stopsReading(context->errNo);
+    if (!halted && !unread && !unconverted && !failed) return "";
+    const xmlError* error = xmlCtxtGetLastError(context);
+    int line = stopping.seen ? stopping.line : error != nullptr ? error->line : 0;
+    if (line <= 0 && input != nullptr) line = input->line;
+    std::string problem = "reading " + what + " stopped at line " + std::to_string(line);
+    std::string message = stopping.seen                                   ? stopping.message
+                          : error != nullptr && error->message != nullptr ? trimmed(error->message)
+                                                                          : "";
+    if (unconverted)
+        message = "its bytes are no text in its encoding from byte offset " +
+                  std::to_string(buffer->rawconsumed) + " on";
+    if (!message.empty()) problem += " (" + message + ")";
+    return problem + ", before its end";
+}
+
 } // namespace
 
 void prepareXmlParser() {
@@ -322,6 +391,16 @@ bool namesCharset(std::string_view bytes) {
 
 } // namespace
 
+std::string htmlEncodingFound(const std::string& bytes) {
+    bool marked = false;
+    const Unicode unicode = unicodeOf(bytes, marked);
+    if (unicode != Unicode::none || !declaredEncoding(bytes).empty() || namesCharset(bytes))
+        return "";
+    const size_t invalid = firstInvalidUtf8(bytes);
+    if (invalid == std::string::npos) return "";
+    return encodingFromText(bytes, invalid);
+}
+
 XmlDocument parseXml(const std::string& bytes, const std::string& what) {
     return parseXml(prepareXmlText(bytes, what), what);
 }
@@ -339,9 +418,16 @@ XmlDocument parseXml(const XmlText& text, const std::string& what) {
         numericHtmlReferences(text.bytes(), rewritten) ? std::string_view(rewritten) : text.bytes();
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) throw BookProblem("out of memory parsing " + what);
-    // No XML_PARSE_NOENT (entities stay references), no DTDLOAD or DTDATTR, no HUGE.
+    // No XML_PARSE_NOENT (entities stay references), no DTDLOAD or DTDATTR. The huge-document
+    // option lifts libxml2's depth and text-node limits, which cut real books; the bounds here
+    // hold instead (the nodes and the text runs counted before parsing, the text gathered).
+    // It lifts libxml2's bound on entity expansion too, so a document that declares entities
+    // of its own is read without it.
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (!declaresEntities(source)) options |= XML_PARSE_HUGE;
     if (text.utf8) options |= XML_PARSE_IGNORE_ENC;
+    StoppingError stopping;
+    watchErrors(context, stopping);
     xmlDoc* doc = xmlCtxtReadMemory(context, source.data(), int(source.size()), nullptr,
                                     text.utf8 ? "UTF-8" : nullptr, options);
     const bool wellFormed = context->wellFormed != 0;
@@ -351,6 +437,8 @@ XmlDocument parseXml(const XmlText& text, const std::string& what) {
         problem = "broken XML in " + what;
         if (error != nullptr)
             problem += ", line " + std::to_string(error->line) + ": " + trimmed(error->message);
+    } else {
+        problem = whereParsingStopped(context, stopping, what);
     }
     xmlFreeParserCtxt(context);
     if (!problem.empty()) {
@@ -360,7 +448,8 @@ XmlDocument parseXml(const XmlText& text, const std::string& what) {
     return XmlDocument(doc);
 }
 
-XmlDocument parseHtml(const XmlText& text, const std::string& encoding, HtmlUnnamed unnamed) {
+XmlDocument parseHtml(const XmlText& text, const std::string& encoding, HtmlUnnamed unnamed,
+                      const std::string& what) {
     prepareXmlParser();
     std::string chosen = text.utf8 ? "UTF-8" : text.declared;
     if (chosen.empty()) chosen = encoding;
@@ -368,8 +457,8 @@ XmlDocument parseHtml(const XmlText& text, const std::string& encoding, HtmlUnna
     if (chosen.empty() && invalid == std::string::npos) chosen = "UTF-8";
     if (chosen.empty() && unnamed == HtmlUnnamed::utf8) chosen = "UTF-8";
     if (chosen.empty() && !namesCharset(text.bytes()))
-        throw BookProblem("not UTF-8 text (byte " + std::to_string(invalid) +
-                          "), and it names no charset; name its encoding with --from");
+        throw BookProblem("not UTF-8 text at byte offset " + std::to_string(invalid) +
+                          ", and it names no charset; name its encoding with --from");
     htmlParserCtxtPtr context = htmlNewParserCtxt();
     std::string_view bytes = text.bytes();
     // The HTML parser knows no internal subset of a document type declaration and would give
@@ -377,13 +466,21 @@ XmlDocument parseHtml(const XmlText& text, const std::string& encoding, HtmlUnna
     const DocumentStart start = documentStart(bytes);
     if (start.complete && !start.doctype.empty()) bytes.remove_prefix(start.rootAt);
     if (context == nullptr) throw BookProblem("out of memory parsing HTML");
-    int options =
-        HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NODEFDTD;
+    // The huge-document option (which the HTML parser takes under its XML name) as for XML.
+    int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                  HTML_PARSE_NODEFDTD | XML_PARSE_HUGE;
     if (!chosen.empty()) options |= HTML_PARSE_IGNORE_ENC;
+    StoppingError stopping;
+    watchErrors(context, stopping);
     htmlDocPtr doc = htmlCtxtReadMemory(context, bytes.data(), int(bytes.size()), nullptr,
                                         chosen.empty() ? nullptr : chosen.c_str(), options);
+    const std::string problem = whereParsingStopped(context, stopping, what);
     htmlFreeParserCtxt(context);
-    if (doc == nullptr) throw BookProblem("an HTML document that gives nothing");
+    if (doc == nullptr) throw BookProblem(what + ": an HTML document that gives nothing");
+    if (!problem.empty()) {
+        xmlFreeDoc(doc);
+        throw BookProblem(problem);
+    }
     return XmlDocument(doc);
 }
 
@@ -522,9 +619,10 @@ void appendTextOf(const xmlNode* node, int depth, BoundedText& text) {
         appendEntityText(reinterpret_cast<const xmlEntity*>(node->children), depth, text);
         return;
     case XML_ELEMENT_NODE:
-        for (const xmlNode* child = node->children; child != nullptr && !text.cut;
-             child = child->next)
-            appendTextOf(child, depth, text);
+        // Without recursion: elements may nest as deep as the document likes.
+        for (const xmlNode* at = node->children; at != nullptr && !text.cut;
+             at = nextInside(node, at, at->type == XML_ELEMENT_NODE))
+            if (at->type != XML_ELEMENT_NODE) appendTextOf(at, depth, text);
         return;
     default:
         return;
@@ -574,4 +672,43 @@ std::string nodeText(const xmlNode* node) {
     appendTextOf(node, 0, text);
     if (text.cut) throw BookProblem(tooLong());
     return value;
+}
+
+const xmlNode* nextInside(const xmlNode* root, const xmlNode* at, bool enter) {
+    if (enter && at->children != nullptr) return at->children;
+    while (at != root && at->next == nullptr)
+        at = at->parent;
+    return at == root ? nullptr : at->next;
+}
+
+void gatherFlat(const xmlNode* node, ParagraphBuilder& out, bool (*parts)(const xmlNode*),
+                bool (*leftOut)(const xmlNode*)) {
+    const auto leave = [&](const xmlNode* element) {
+        if (parts(element)) out.end();
+    };
+    const xmlNode* at = node;
+    while (at != nullptr) {
+        bool descend = false;
+        if (at->type == XML_ELEMENT_NODE) {
+            if (!leftOut(at)) {
+                if (parts(at)) out.end();
+                descend = at->children != nullptr;
+                if (!descend) leave(at);
+            }
+        } else if (at->type == XML_TEXT_NODE || at->type == XML_CDATA_SECTION_NODE ||
+                   at->type == XML_ENTITY_REF_NODE) {
+            out.text(nodeText(at));
+        }
+        if (descend) {
+            at = at->children;
+            continue;
+        }
+        if (at == node) break;
+        while (at->next == nullptr) {
+            at = at->parent;
+            leave(at);
+            if (at == node) return;
+        }
+        at = at->next;
+    }
 }

@@ -1,7 +1,11 @@
 // XML and XHTML through libxml2, read as hostile input: no network, no DTD loaded, no external
-// entity ever read, entity expansion within libxml2's limits (no huge-document mode), and a
-// document that is not well-formed refused with the parser's first complaint. HTML goes
-// through libxml2's HTML parser with the same options.
+// entity ever read, entity expansion within libxml2's limits, and a document that is not
+// well-formed refused with the parser's first complaint. HTML goes through libxml2's HTML
+// parser with the same options. libxml2's own depth and text-node limits are lifted (its
+// huge-document mode), since they cut real books; the bounds here hold instead: the nodes and
+// the longest run of text, counted before parsing, and the text gathered. After every parse,
+// libxml2's account of where it stopped is read: a document it did not read to its end is
+// refused, naming the line, never kept in part.
 //
 // Before the parser sees a document, it is made ready here: UTF-16 (told by its byte order
 // mark, or by "<?" in two-byte units) becomes UTF-8, a byte order mark decides the encoding
@@ -13,6 +17,8 @@
 // since their declarations sit in a DTD that is never loaded; they are decoded all the same,
 // except inside comments and CDATA sections, which stay as they are.
 #pragma once
+
+#include "book_text/book_text.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -86,7 +92,14 @@ enum class HtmlUnnamed { utf8, refused };
 // not empty, else UTF-8 when the bytes are valid UTF-8, else what the document's meta element
 // names, else as `unnamed` says.
 XmlDocument parseHtml(const XmlText& text, const std::string& encoding = "",
-                      HtmlUnnamed unnamed = HtmlUnnamed::utf8);
+                      HtmlUnnamed unnamed = HtmlUnnamed::utf8,
+                      const std::string& what = "the book");
+
+// The encoding of an HTML book that names none (no byte order mark, no XML declaration that
+// names one, no charset in a meta element) and is not UTF-8, found from its letters (by the
+// name --from takes); empty when it names one or is UTF-8. A text that cannot be placed is a
+// BookProblem naming the encodings to try.
+std::string htmlEncodingFound(const std::string& bytes);
 
 // How a document begins, read from its first bytes in an encoding that keeps ASCII as it is.
 struct DocumentStart {
@@ -127,3 +140,15 @@ xmlNode* childElement(const xmlNode* node, const char* name);
 // external entity stands for nothing: its file is never read. More than the book's text may
 // hold is a BookProblem.
 std::string nodeText(const xmlNode* node);
+
+// The node after `at` inside `root`, in document order: its first child when `enter` (and it
+// has one), else the next that is not inside it; null after the last. Walking a tree this way
+// takes no recursion, however deep it nests.
+const xmlNode* nextInside(const xmlNode* root, const xmlNode* at, bool enter);
+
+// The text of `node` and all inside it, gathered without recursion for elements nested deeper
+// than a reader follows them: an element that `parts` names ends the paragraph before it and
+// after it, one that `leftOut` names is left out with all inside it, and the rest gives its
+// text.
+void gatherFlat(const xmlNode* node, ParagraphBuilder& out, bool (*parts)(const xmlNode*),
+                bool (*leftOut)(const xmlNode*));

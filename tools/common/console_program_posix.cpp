@@ -1,6 +1,11 @@
 #include "common/console_program.h"
 
+#include <csignal>
+
 ConsoleProgram::ConsoleProgram(int argc, char** argv) {
+    // Beyond a file-size limit a write fails with EFBIG, which the program reports (and then
+    // removes its temporary file), rather than ending it without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int i = 0; i < argc; ++i)
         arguments_.emplace_back(argv[i]);
     for (std::string& argument : arguments_)
