@@ -3,6 +3,7 @@
 #include "output/bmp_page.h"
 #include "output/output_folder.h"
 #include "output/page_image.h"
+#include "output/page_pipeline.h"
 #include "output/page_writers.h"
 
 #include "fileio/file_access.h"
@@ -408,4 +409,13 @@ CommandOutput runCommand(const std::string& command) {
         output.text.append(buffer, n);
     output.succeeded = pclose(pipe) == 0;
     return output;
+}
+
+void flowWithoutThreads(const std::string& text) {
+    writeWholeFile("text.txt", text);
+    startFlowState();
+    choosePageThreads(0, false);
+    startPagePipeline();
+    flowText();
+    chooseThreadsByProcessors();
 }

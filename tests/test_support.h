@@ -107,6 +107,11 @@ CommandOutput runCommand(const std::string& command);
 // page 1 first enters a new output folder. For tests of one page file.
 void writeRasterAsPage(int32_t pageNumber);
 
+// Writes `text` as text.txt and flows it into a page pipeline without threads, which draws every
+// line into the page raster at once and writes each finished page; the last page stays in the
+// raster.
+void flowWithoutThreads(const std::string& text);
+
 // The page of a run without page-size lines, which most tests make.
 constexpr int pageWidth = defaultPageWidth;
 constexpr int pageHeight = defaultPageHeight;

@@ -9,7 +9,6 @@
 
 #include "font/strip_font.h"
 #include "layout/text_flow.h"
-#include "output/page_pipeline.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -72,15 +71,8 @@ bool showPageFile(const std::string& path) {
     return true;
 }
 
-// Flows the text into a page pipeline without threads, which draws every line into the page
-// raster at once and writes each finished page; the last page stays in the raster.
 void flow(const std::string& text) {
-    writeWholeFile("text.txt", text);
-    startFlowState();
-    choosePageThreads(0, false);
-    startPagePipeline();
-    flowText();
-    chooseThreadsByProcessors();
+    flowWithoutThreads(text);
 }
 
 } // namespace

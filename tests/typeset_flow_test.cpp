@@ -8,7 +8,6 @@
 
 #include "font/strip_font.h"
 #include "layout/text_flow.h"
-#include "output/page_pipeline.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
 
@@ -35,15 +34,8 @@ void useColumns(int32_t width, int lines, uint8_t typesetting) {
     settings.typesetting = typesetting;
 }
 
-// Flows the text into a page pipeline without threads, which draws every line into the page
-// raster at once and writes each finished page; the last page stays in the raster.
 void flow(const std::string& text) {
-    writeWholeFile("text.txt", text);
-    startFlowState();
-    choosePageThreads(0, false);
-    startPagePipeline();
-    flowText();
-    chooseThreadsByProcessors();
+    flowWithoutThreads(text);
 }
 
 bool inked(int32_t x, int32_t y) {

@@ -9,7 +9,8 @@ FILE* openFile(const std::string& path, const char* mode) {
 }
 
 std::string notPlainFile(const std::string& path) {
-    const std::wstring name = wideText(path);
+    // The same name openFile opens: a file named like a device ("aux.fb2.zip") is that file.
+    const std::wstring name = widePath(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return "a folder";
