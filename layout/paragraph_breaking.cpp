@@ -11,8 +11,7 @@ constexpr uint8_t noBreakSpace = 160;
 constexpr uint8_t hyphen = 45;
 constexpr int64_t infinite = INT64_MAX;
 
-constexpr int64_t worstBadness = 1000000;  // a stretch of about 21.5 blanks a gap
-constexpr int64_t tolerableBadness = 1000; // a stretch of about 2.15 blanks a gap
+constexpr int64_t worstBadness = 1000000; // a stretch of about 21.5 blanks a gap
 constexpr int64_t linePenalty = 10;
 constexpr int64_t hyphenDemerits = 50 * 50;
 constexpr int64_t doubleHyphenDemerits = 10000;
@@ -215,16 +214,17 @@ int32_t breakParagraph(const HeldParagraph& paragraph, int32_t from, bool openin
         }
         int64_t best = infinite;
         int32_t previous = b - 1;
-        // From the longest line to shorter ones, which only stretch more: once a line is past
-        // tolerable, the shorter ones are looked at only while nothing better was found.
+        // From the longest line to shorter ones, which only stretch more: once a line's own
+        // demerits reach the best total found, no shorter line can do better.
         for (int32_t a = longest; a < b; ++a) {
             const int64_t lineBadness = finalLine
                                             ? 0
                                             : badness(measureWidth - (endWidth - startWidth[a]),
                                                       endSpaces - startSpaces[a]);
-            if (lineBadness > tolerableBadness && best != infinite) break;
+            const int64_t lineDemerits = (linePenalty + lineBadness) * (linePenalty + lineBadness);
+            if (lineDemerits >= best) break;
             if (bestDemerits[a] >= best) continue; // no line from there can do better
-            int64_t demerits = (linePenalty + lineBadness) * (linePenalty + lineBadness);
+            int64_t demerits = lineDemerits;
             if (last.kind == LineEnd::indent) demerits += worstBadness * worstBadness;
             if (hyphenated) {
                 demerits += hyphenDemerits;

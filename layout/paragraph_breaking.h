@@ -20,8 +20,8 @@
 // has the most badness, the paragraph's last line none); its demerits are (10 + badness)^2, 2500
 // more when it ends hyphenated and 10000 more again when the line before it did too; the lines
 // of least total demerits win. For each place a line may end, lines are tried from the longest
-// that fits to shorter ones, which only stretch more; past a badness of 1000 (a stretch of about
-// 2.15 blanks a gap) they are tried only until one is found. A line is never wider than the
+// that fits to shorter ones, which only stretch more, until a line's own demerits reach the best
+// total found for that place. A line is never wider than the
 // column unless it is a single piece that cannot be broken.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include "font/strip_font.h"
+#include "layout/paragraph_breaking.h"
 #include "layout/text_flow.h"
 #include "page/page_raster.h"
 #include "settings/settings_file.h"
@@ -390,4 +391,75 @@ TEST_F(TypesetFlow, ParagraphLongerThanTheHeldBytesIsSetInPieces) {
         }
     }
     EXPECT_EQ(justified, int(lines.size()) - 3);
+}
+
+// The lines chosen have the least demerits of every way a paragraph of words and blanks can be
+// broken, by the rule the breaker documents: badness 100 (shortfall / stretch)^3 with a blank's
+// width of stretch a gap, at most 1,000,000; demerits (10 + badness)^2 a line; none for the
+// last line's badness. Long words among short ones make some lines loose whatever is chosen,
+// where a search that gives up early picks a worse set of lines.
+TEST(ParagraphBreaking, ChoosesTheLeastDemeritsOfEveryWayToBreak) {
+    useCodeFont(5);
+    constexpr int32_t width = 100; // 20 glyphs
+    const auto badnessOf = [&](int32_t lineWidth, int32_t gaps, bool last) {
+        const double shortfall = width - lineWidth;
+        if (last || shortfall <= 0) return 0.0;
+        if (gaps == 0) return 1e6;
+        const double ratio = shortfall / (gaps * 5.0);
+        return ratio >= 22 ? 1e6 : std::min(1e6, 100 * ratio * ratio * ratio);
+    };
+    static HeldParagraph paragraph;
+    static SetLine lines[heldParagraphBytes];
+    uint32_t seed = 2027;
+    const auto next = [&](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<int32_t> words; // their lengths in glyphs
+        const int count = 8 + int(next(25));
+        for (int k = 0; k < count; ++k)
+            words.push_back(next(6) == 0 ? 13 + int32_t(next(8)) : 1 + int32_t(next(9)));
+        paragraph.length = 0;
+        std::string text = "  ";
+        for (int k = 0; k < count; ++k) {
+            if (k > 0) text += ' ';
+            text.append(size_t(words[size_t(k)]), 'a');
+        }
+        for (const char c : text) {
+            paragraph.bytes[paragraph.length] = uint8_t(c);
+            paragraph.softHyphenAfter[paragraph.length++] = 0;
+        }
+        paragraph.complete = true;
+        SCOPED_TRACE(text);
+        // Every way: the least demerits of the lines of words 0 to j.
+        const auto lineWidth = [&](int i, int j) {
+            int32_t glyphs = i == 0 ? 2 : 0;
+            for (int k = i; k < j; ++k)
+                glyphs += words[size_t(k)] + (k > i ? 1 : 0);
+            return glyphs * 5;
+        };
+        std::vector<double> least(size_t(count) + 1, 1e300);
+        least[0] = 0;
+        for (int j = 1; j <= count; ++j)
+            for (int i = 0; i < j; ++i)
+                if (lineWidth(i, j) <= width) {
+                    const double b = badnessOf(lineWidth(i, j), j - i - 1, j == count);
+                    least[size_t(j)] =
+                        std::min(least[size_t(j)], least[size_t(i)] + (10 + b) * (10 + b));
+                }
+        // The lines chosen, by the same rule.
+        const int32_t made = breakParagraph(paragraph, 0, true, {width, typesetJustify}, lines);
+        double chosen = 0;
+        for (int32_t l = 0; l < made; ++l) {
+            const SetLine& line = lines[l];
+            int32_t gaps = 0;
+            for (int32_t k = line.start; k < line.end; ++k)
+                gaps += paragraph.bytes[k] == ' ' && k >= 2 && paragraph.bytes[k - 1] != ' ';
+            const double b = badnessOf(setLineWidth(paragraph, line), gaps, l == made - 1);
+            chosen += (10 + b) * (10 + b);
+        }
+        // Within the rounding of the breaker's whole-number badness.
+        EXPECT_LE(chosen, least[size_t(count)] * 1.01 + 1);
+    }
 }
