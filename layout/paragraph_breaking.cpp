@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr uint8_t blank = 32;
-constexpr uint8_t noBreakSpace = 160;
-constexpr uint8_t hyphen = 45;
 constexpr int64_t infinite = INT64_MAX;
 
 constexpr int64_t worstBadness = 1000000; // a stretch of about 21.5 blanks a gap
@@ -32,10 +29,6 @@ int32_t startSpaces[heldParagraphBytes + 2];  // prefixSpaces there, the opening
 int64_t bestDemerits[heldParagraphBytes + 2];
 int32_t bestPrevious[heldParagraphBytes + 2];
 
-bool isSpace(uint8_t c) {
-    return c == blank || c == noBreakSpace;
-}
-
 // Latin letters, the letters of Windows-1251 (its Cyrillic block and those of 0x80 to 0xBF) and
 // of the Latin-1 range (0xC0 to 0xFF but the signs for times and division).
 bool isLetter(uint8_t c) {
@@ -58,7 +51,7 @@ int32_t hyphenBytes(LineEnd kind) {
 }
 
 int32_t hyphenWidth(LineEnd kind) {
-    return kind == LineEnd::softHyphen ? stripFont.advanceWidth[hyphen] : 0;
+    return kind == LineEnd::softHyphen ? stripFont.advanceWidth[typesetHyphen] : 0;
 }
 
 // Lists the places where a line of the held bytes from `from` on may end; gives their count,
@@ -71,7 +64,7 @@ int32_t findCandidates(const HeldParagraph& paragraph, int32_t from, bool openin
     int32_t count = 0;
     int32_t at = from;
     if (!opening) // blanks that begin a later line belong to the break before it
-        while (at < length && bytes[at] == blank)
+        while (at < length && bytes[at] == typesetBlank)
             ++at;
     candidates[count++] = {from, at, LineEnd::start};
     int32_t pieceStart = at; // where the bytes since the last candidate begin
@@ -80,7 +73,7 @@ int32_t findCandidates(const HeldParagraph& paragraph, int32_t from, bool openin
         pieceStart = next;
     };
     if (opening) { // the indent and any blanks after it: a line may end after them
-        while (at < length && bytes[at] == blank) {
+        while (at < length && bytes[at] == typesetBlank) {
             if (at - pieceStart >= ShortString::capacity) add(at, at, LineEnd::cut);
             ++at;
         }
@@ -88,9 +81,9 @@ int32_t findCandidates(const HeldParagraph& paragraph, int32_t from, bool openin
     }
     while (at < length) {
         const uint8_t c = bytes[at];
-        if (c == blank) {
+        if (c == typesetBlank) {
             int32_t runEnd = at;
-            while (runEnd < length && bytes[runEnd] == blank)
+            while (runEnd < length && bytes[runEnd] == typesetBlank)
                 ++runEnd;
             if (runEnd == length) { // blanks at the end belong to no line
                 if (!paragraph.complete) add(at, runEnd, LineEnd::blank); // a break, if more come
@@ -105,10 +98,11 @@ int32_t findCandidates(const HeldParagraph& paragraph, int32_t from, bool openin
             add(at, at, LineEnd::cut);
         if (hyphens && at + 1 < length) {
             const uint8_t after = bytes[at + 1];
-            if (paragraph.softHyphenAfter[at] != 0 && !isSpace(c) && !isSpace(after) &&
-                at + 1 - pieceStart < ShortString::capacity) {
+            if (paragraph.softHyphenAfter[at] != 0 && !isTypesetSpace(c) &&
+                !isTypesetSpace(after) && at + 1 - pieceStart < ShortString::capacity) {
                 add(at + 1, at + 1, LineEnd::softHyphen);
-            } else if (c == hyphen && at > from && isLetter(bytes[at - 1]) && isLetter(after)) {
+            } else if (c == typesetHyphen && at > from && isLetter(bytes[at - 1]) &&
+                       isLetter(after)) {
                 add(at + 1, at + 1, LineEnd::hyphen);
             }
         }
@@ -116,7 +110,7 @@ int32_t findCandidates(const HeldParagraph& paragraph, int32_t from, bool openin
     }
     if (paragraph.complete) {
         int32_t end = length;
-        while (end > from && bytes[end - 1] == blank)
+        while (end > from && bytes[end - 1] == typesetBlank)
             --end;
         if (end == from) end = length; // a paragraph of blanks (an empty line) keeps them
         candidates[count++] = {end, length, LineEnd::paragraphEnd};
@@ -132,7 +126,7 @@ uint8_t reciprocalBlank = 0;                           // the blank width the ta
 
 void readyReciprocals() {
     const uint8_t blankWidth =
-        stripFont.advanceWidth[blank] > 0 ? stripFont.advanceWidth[blank] : 1;
+        stripFont.advanceWidth[typesetBlank] > 0 ? stripFont.advanceWidth[typesetBlank] : 1;
     if (blankWidth == reciprocalBlank) return;
     reciprocalBlank = blankWidth;
     stretchReciprocal[0] = 0;
@@ -166,11 +160,11 @@ int32_t breakParagraph(const HeldParagraph& paragraph, int32_t from, bool openin
     prefixSpaces[from] = 0;
     for (int32_t k = from; k < paragraph.length; ++k) {
         prefixWidth[k + 1] = prefixWidth[k] + advanceWidth[bytes[k]];
-        prefixSpaces[k + 1] = prefixSpaces[k] + (isSpace(bytes[k]) ? 1 : 0);
+        prefixSpaces[k + 1] = prefixSpaces[k] + (isTypesetSpace(bytes[k]) ? 1 : 0);
     }
     int32_t content = from; // the opening line's blanks before its first word do not stretch
     if (opening)
-        while (content < paragraph.length && isSpace(bytes[content]))
+        while (content < paragraph.length && isTypesetSpace(bytes[content]))
             ++content;
     const int32_t count = findCandidates(paragraph, from, opening, measure);
     if (count == 1) return 0;
@@ -193,8 +187,8 @@ int32_t breakParagraph(const HeldParagraph& paragraph, int32_t from, bool openin
         const int32_t endWidth = prefixWidth[last.end] + hyphenWidth(last.kind);
         const int32_t endBytes = last.end + hyphenBytes(last.kind);
         const int32_t endSpaces = prefixSpaces[last.end];
-        // Lines get narrower as they start later; the hyphen's width moves the first that fits
-        // back and forth a little.
+        // Lines get narrower as they start later; the hyphen's width moves the first that
+        // fits back and forth a little.
         auto fits = [&](int32_t a) {
             return endWidth - startWidth[a] <= measureWidth &&
                    endBytes - candidates[a].next <= ShortString::capacity;

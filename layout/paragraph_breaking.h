@@ -27,6 +27,17 @@
 
 #include <cstdint>
 
+// The bytes the typeset flow gives a meaning of their own.
+constexpr uint8_t typesetBlank = 32;
+constexpr uint8_t typesetHyphen = 45;
+constexpr uint8_t typesetNoBreakSpace = 160;
+constexpr uint8_t typesetSoftHyphen = 173;
+
+// A blank or a no-break space: what a justified line widens.
+inline bool isTypesetSpace(uint8_t c) {
+    return c == typesetBlank || c == typesetNoBreakSpace;
+}
+
 // The most bytes of one paragraph held and set at once (soft hyphens not counted). A longer
 // paragraph is set in pieces of this size: each piece is set as if the paragraph went on, its
 // last line is held back and begins the next piece.

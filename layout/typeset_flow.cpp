@@ -15,10 +15,6 @@
 namespace {
 
 constexpr uint8_t carriageReturn = 13;
-constexpr uint8_t blank = 32;
-constexpr uint8_t hyphen = 45;
-constexpr uint8_t noBreakSpace = 160;
-constexpr uint8_t softHyphen = 173;
 
 // The keeping rules (headings, empty lines, single lines) hold in columns of this many lines
 // or more.
@@ -32,10 +28,6 @@ bool previousWasEmpty;                  // the paragraph placed last was an empt
 
 bool textHasEnded() {
     return atEndOfFile(text);
-}
-
-bool isSpace(uint8_t c) {
-    return c == blank || c == noBreakSpace;
 }
 
 // ---- where lines and pages go: the page pipeline, and the plain flow's turn of the page ----
@@ -75,15 +67,16 @@ void moveDownALine() {
 // ---- the paragraph held ----
 
 // Reads the paragraph on into the held bytes: up to its CR (read, not held), the text's end, or
-// until the held bytes are full. With HYPHENS a soft hyphen is kept as a mark on the byte before
-// it. The bytes already in the text's buffer are taken straight from it, as the plain flow does.
+// until the held bytes are full. With HYPHENS a soft hyphen is kept as a mark on the byte
+// before it. The bytes already in the text's buffer are taken straight from it, as the plain flow
+// does.
 void readParagraphBytes() {
     const bool hyphens = (settings.typesetting & typesetHyphens) != 0;
     uint8_t* bytes = held.bytes;
     uint8_t* marks = held.softHyphenAfter;
     int32_t length = held.length;
     auto take = [&](uint8_t c) {
-        if (hyphens && c == softHyphen) {
+        if (hyphens && c == typesetSoftHyphen) {
             if (length > 0) marks[length - 1] = 1;
             return;
         }
@@ -125,8 +118,8 @@ void readParagraphBytes() {
 }
 
 void startParagraph() {
-    held.bytes[0] = blank;
-    held.bytes[1] = blank;
+    held.bytes[0] = typesetBlank;
+    held.bytes[1] = typesetBlank;
     held.softHyphenAfter[0] = held.softHyphenAfter[1] = 0;
     held.length = 2;
     readParagraphBytes();
@@ -144,7 +137,7 @@ void keepHeldFrom(int32_t from) {
 bool heldIsEmptyLine() {
     for (int32_t k = 0; k < held.length; ++k) {
         const uint8_t c = held.bytes[k];
-        if (c >= 32 && !isSpace(c)) return false;
+        if (c >= 32 && !isTypesetSpace(c)) return false;
     }
     return true;
 }
@@ -163,25 +156,25 @@ void placeSetLine(const SetLine& line, int32_t width, bool lastOfParagraph) {
     int32_t gaps = 0;
     int32_t extra = 0;
     if (mayWiden) {
-        while (first < after && isSpace(bytes[first]))
+        while (first < after && isTypesetSpace(bytes[first]))
             ++first;
-        while (after > first && isSpace(bytes[after - 1]))
+        while (after > first && isTypesetSpace(bytes[after - 1]))
             --after;
         for (int32_t k = first; k < after; ++k)
-            gaps += isSpace(bytes[k]) ? 1 : 0;
+            gaps += isTypesetSpace(bytes[k]) ? 1 : 0;
         if (gaps > 0) extra = width - setLineWidth(held, line);
     }
     if (extra <= 0) { // as it is, in one piece
         piece.length = uint8_t(line.end - line.start);
         std::memcpy(piece.bytes, bytes + line.start, piece.length);
-        if (line.kind == LineEnd::softHyphen) piece.append(hyphen);
+        if (line.kind == LineEnd::softHyphen) piece.append(typesetHyphen);
         flowState.penX = placeAt(piece, x);
         return;
     }
     int32_t gap = 0;
     for (int32_t k = line.start; k < line.end; ++k) {
         piece.append(bytes[k]);
-        if (k < first || k >= after || !isSpace(bytes[k])) continue;
+        if (k < first || k >= after || !isTypesetSpace(bytes[k])) continue;
         // Gap `gap` of `gaps` gets its share: the extra pixels spread by whole pixels, the
         // shares differing by one at most.
         const auto share =
@@ -191,7 +184,7 @@ void placeSetLine(const SetLine& line, int32_t width, bool lastOfParagraph) {
         x = placeAt(piece, x) + share;
         piece.clear();
     }
-    if (line.kind == LineEnd::softHyphen) piece.append(hyphen);
+    if (line.kind == LineEnd::softHyphen) piece.append(typesetHyphen);
     flowState.penX = placeAt(piece, x);
 }
 
